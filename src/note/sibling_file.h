@@ -1,0 +1,49 @@
+// Streaming a file through a temporary sibling (named by temporarySavePath, like commitBytes does):
+// only a completely written, synced file is renamed onto the target, so a failed or interrupted write
+// leaves whatever the target held before. The exporters stream through it because they write, seek
+// and patch as they go; commitBytes is the same create, write and commit over bytes already in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace dulk {
+
+class SiblingFile {
+public:
+    SiblingFile() = default;
+    SiblingFile(const SiblingFile&) = delete;
+    SiblingFile& operator=(const SiblingFile&) = delete;
+    ~SiblingFile();  // an uncommitted temporary file is removed
+
+    // Creates a new temporary sibling of a non-empty target; false when it cannot be created.
+    bool create(const std::string& target);
+    // Failures are sticky: once a write or seek fails, good() stays false and commit() fails.
+    bool write(const void* data, std::size_t length);
+    bool seek(std::uint64_t offset);
+    bool seekToEnd();
+    std::uint64_t position();
+    bool good() const { return file_ != nullptr && good_; }
+
+    // Flushes, syncs and closes the temporary file; false (temporary file removed) on any failure.
+    bool finish();
+    // Renames the finished temporary file onto the target; false (temporary file removed) when it fails.
+    bool replaceTarget();
+    // finish() then replaceTarget().
+    bool commit() { return finish() && replaceTarget(); }
+    // Closes and removes the temporary file, leaving the target untouched.
+    void discard();
+
+    const std::string& temporaryPath() const { return temporary_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    bool good_ = false;
+    bool finished_ = false;
+    std::string target_;
+    std::string temporary_;
+};
+
+}  // namespace dulk
