@@ -1,0 +1,4 @@
+#include "gallery/hosts.h"
+
+std::string galleryHost() { return TAMBERLINO_GALLERY_HOST; }
+std::string releaseHost() { return TAMBERLINO_RELEASE_HOST; }

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <sodium.h>
+
+#include "gallery/encoding.h"
+#include "gallery/signed_request.h"
+#include "note/ids.h"
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+struct Call {
+    std::string host;
+    std::string method;
+    std::string path;
+    std::string headers;
+    std::vector<std::uint8_t> body;
+    bool headerTextGiven = false;
+};
+
+struct Reply {
+    bool ok = true;
+    int status = 200;
+    std::string body;
+    std::string error;
+};
+
+// Records every call and answers from a script; an unscripted call gets 200 "ok".
+class RecordingTransport {
+public:
+    std::vector<Call> calls;
+    std::deque<Reply> replies;
+
+    GalleryTransport function() {
+        return [this](const std::string& host, const std::string& method, const std::string& path,
+                      const std::string& headers, const std::vector<std::uint8_t>& body,
+                      std::vector<std::uint8_t>& response, int& status, std::string& error,
+                      std::string* responseHeaders) {
+            calls.push_back({host, method, path, headers, body, responseHeaders != nullptr});
+            Reply reply{true, 200, "ok", ""};
+            if (!replies.empty()) {
+                reply = replies.front();
+                replies.pop_front();
+            }
+            response = bytesOf(reply.body);
+            status = reply.status;
+            if (responseHeaders != nullptr) *responseHeaders = "HTTP/1.1 200 OK\r\n";
+            if (reply.ok) error.clear();
+            else error = reply.error;
+            return reply.ok;
+        };
+    }
+};
+
+class SignedRequest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_GE(sodium_init(), 0);
+        std::array<std::uint8_t, 32> seed{};
+        for (std::size_t i = 0; i < seed.size(); ++i) seed[i] = static_cast<std::uint8_t>(i + 1);
+        crypto_sign_seed_keypair(identity.publicIdentity.publicKey.data(), identity.secretKey.data(), seed.data());
+        for (std::size_t i = 0; i < 16; ++i) identity.publicIdentity.deviceTag[i] = static_cast<std::uint8_t>(0xA0 + i);
+        wkid = dulk::deriveWkid(identity.publicIdentity);
+        ASSERT_EQ(wkid.size(), 16u);
+    }
+
+    bool send(const std::string& method, const std::string& path, const std::string& body = {},
+              const std::string& contentType = "application/x-www-form-urlencoded") {
+        return sendGalleryRequest(transport.function(), "gallery.test.invalid", {identity, wkid}, method, path,
+                                  bytesOf(body), contentType, response, status, error);
+    }
+
+    static std::string challengeText() {
+        std::string text;
+        for (int i = 0; i < 32; ++i) text += "a" + std::to_string(i % 10);
+        return text;
+    }
+
+    // Splits "Name: value\r\n" lines, checking every line ends in CRLF.
+    static std::vector<std::pair<std::string, std::string>> headerLines(const std::string& block) {
+        std::vector<std::pair<std::string, std::string>> lines;
+        std::size_t start = 0;
+        while (start < block.size()) {
+            const std::size_t end = block.find("\r\n", start);
+            EXPECT_NE(end, std::string::npos);
+            if (end == std::string::npos) break;
+            const std::string line = block.substr(start, end - start);
+            const std::size_t colon = line.find(": ");
+            lines.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+            start = end + 2;
+        }
+        return lines;
+    }
+
+    dulk::SigningIdentity identity{};
+    std::string wkid;
+    RecordingTransport transport;
+    std::vector<std::uint8_t> response;
+    int status = -1;
+    std::string error = "stale";
+};
+
+TEST_F(SignedRequest, GetIsSentUnsignedWithThePrefixAndOnlyTheContentType) {
+    ASSERT_TRUE(send("GET", "/api/wickmeres?page=2&sort=popular", "", "text/plain"));
+    ASSERT_EQ(transport.calls.size(), 1u);
+    const Call& call = transport.calls[0];
+    EXPECT_EQ(call.host, "gallery.test.invalid");
+    EXPECT_EQ(call.method, "GET");
+    EXPECT_EQ(call.path, "/pelmora/api/wickmeres?page=2&sort=popular");
+    EXPECT_EQ(call.headers, "Content-Type: text/plain\r\n");
+    EXPECT_TRUE(call.body.empty());
+    EXPECT_FALSE(call.headerTextGiven);
+    EXPECT_EQ(std::string(response.begin(), response.end()), "ok");
+    EXPECT_EQ(status, 200);
+}
+
+struct SigningCase {
+    const char* method;
+    const char* path;
+    bool signedRequest;
+};
+class SigningDecision : public testing::TestWithParam<SigningCase> {};
+
+TEST_P(SigningDecision, FollowsMethodAndPathPart) {
+    EXPECT_EQ(galleryRequestIsSigned(GetParam().method, GetParam().path), GetParam().signedRequest)
+        << GetParam().method << " " << GetParam().path;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Requests, SigningDecision,
+    testing::Values(SigningCase{"GET", "/api/wickmeres", false}, SigningCase{"GET", "/api/wickmeres/AB12", false},
+                    SigningCase{"POST", "/api/wickmeres", false}, SigningCase{"POST", "/api/wickmeres?channel=art", false},
+                    SigningCase{"POST", "/api/wickmeres/", true}, SigningCase{"POST", "/api/wickmeres/?channel=art", true},
+                    SigningCase{"POST", "/api/wickmeres/AB12/coins", true},
+                    SigningCase{"POST", "/api/wickmeresX", true}, SigningCase{"POST", "/API/wickmeres", true},
+                    SigningCase{"DELETE", "/api/wickmeres/AB12", true}, SigningCase{"DELETE", "/api/wickmeres", true},
+                    SigningCase{"post", "/api/wickmeres/AB12/coins", false},
+                    SigningCase{"delete", "/api/wickmeres/AB12", false}, SigningCase{"PUT", "/api/x", false}));
+
+TEST_F(SignedRequest, NoteUploadAndLowerCasePostGoInOneCall) {
+    ASSERT_TRUE(send("POST", "/api/wickmeres?channel=art", "note bytes", "application/octet-stream"));
+    ASSERT_TRUE(send("post", "/api/wickmeres/AB12/coins"));
+    ASSERT_EQ(transport.calls.size(), 2u);
+    EXPECT_EQ(transport.calls[0].path, "/pelmora/api/wickmeres?channel=art");
+    EXPECT_EQ(transport.calls[0].headers, "Content-Type: application/octet-stream\r\n");
+    EXPECT_EQ(transport.calls[0].body, bytesOf("note bytes"));
+    EXPECT_EQ(transport.calls[1].method, "post");
+    EXPECT_EQ(transport.calls[1].headers, "Content-Type: application/x-www-form-urlencoded\r\n");
+}
+
+struct SignedCase {
+    std::string method;
+    std::string path;
+    std::string body;
+};
+class SignedCalls : public SignedRequest, public testing::WithParamInterface<SignedCase> {};
+
+TEST_P(SignedCalls, FetchAChallengeThenSendTheExactHeaderBlock) {
+    const std::string method = GetParam().method;
+    const std::string path = GetParam().path;
+    const std::string body = GetParam().body;
+    const std::string challenge = challengeText();
+    transport.replies = {Reply{true, 200, challenge + "\r\n", ""}, Reply{true, 201, "done", ""}};
+    ASSERT_TRUE(send(method, path, body)) << error;
+    EXPECT_EQ(status, 201);
+    EXPECT_EQ(std::string(response.begin(), response.end()), "done");
+    ASSERT_EQ(transport.calls.size(), 2u);
+
+    const Call& fetch = transport.calls[0];
+    EXPECT_EQ(fetch.method, "GET");
+    EXPECT_EQ(fetch.path, "/pelmora/api/auth/challenge");
+    EXPECT_EQ(fetch.headers, "Content-Type: text/plain\r\n");
+    EXPECT_TRUE(fetch.body.empty());
+
+    const Call& call = transport.calls[1];
+    EXPECT_EQ(call.method, method);
+    EXPECT_EQ(call.path, "/pelmora" + path);
+    EXPECT_EQ(call.body, bytesOf(body));
+    const auto lines = headerLines(call.headers);
+    ASSERT_EQ(lines.size(), 6u) << call.headers;
+    const std::vector<std::string> names = {"Content-Type", "X-WKNX-Nonce", "X-WKNX-WKID", "X-WKNX-Key",
+                                            "X-WKNX-Device", "X-WKNX-Signature"};
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(lines[i].first, names[i]);
+    EXPECT_EQ(lines[0].second, "application/x-www-form-urlencoded");
+    EXPECT_EQ(lines[1].second, challenge);  // as received, lower case kept
+    EXPECT_EQ(lines[2].second, wkid);
+    EXPECT_EQ(lines[3].second, hexEncode(identity.publicIdentity.publicKey));
+    EXPECT_EQ(lines[4].second, "A0A1A2A3A4A5A6A7A8A9AAABACADAEAF");
+    const std::string& signatureHex = lines[5].second;
+    ASSERT_EQ(signatureHex.size(), 128u);
+    EXPECT_EQ(signatureHex.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+
+    // Rebuild the signed bytes by hand and check them with libsodium.
+    std::string message = "tamberlino.gallery-request.v1";
+    message += '\0' + method + '\0' + path + '\0';
+    for (std::size_t i = 0; i < 32; ++i) message += static_cast<char>(std::stoi(challenge.substr(2 * i, 2), nullptr, 16));
+    message += '\0' + wkid + '\0' + body;
+    EXPECT_EQ(message.size(), 82 + method.size() + path.size() + body.size());
+    std::array<std::uint8_t, 64> signature{};
+    for (std::size_t i = 0; i < 64; ++i)
+        signature[i] = static_cast<std::uint8_t>(std::stoi(signatureHex.substr(2 * i, 2), nullptr, 16));
+    EXPECT_EQ(crypto_sign_verify_detached(signature.data(), reinterpret_cast<const unsigned char*>(message.data()),
+                                          message.size(), identity.publicIdentity.publicKey.data()),
+              0);
+    EXPECT_EQ(galleryRequestMessage(method, path, [&] {
+                  GalleryNonce nonce{};
+                  std::string text;
+                  EXPECT_TRUE(parseGalleryChallenge(bytesOf(challenge), text, nonce));
+                  return nonce;
+              }(), wkid, bytesOf(body)),
+              bytesOf(message));
+}
+INSTANTIATE_TEST_SUITE_P(Requests, SignedCalls,
+                         testing::Values(SignedCase{"POST", "/api/wickmeres/AB12/coins", "amount=1"},
+                                         SignedCase{"DELETE", "/api/wickmeres/AB12", ""},
+                                         SignedCase{"POST", "/api/wickmeres/?x=1&y=%20", ""},
+                                         SignedCase{"POST", "/api/profile", std::string("a=\0b", 4)}));
+
+TEST_F(SignedRequest, EmptyBodyMessageEndsWithTheZeroAfterTheWkid) {
+    const GalleryNonce nonce{};
+    const auto message = galleryRequestMessage("DELETE", "/api/wickmeres/AB12", nonce, wkid, {});
+    EXPECT_EQ(message.size(), 29u + 1 + 6 + 1 + 19 + 1 + 32 + 1 + 16 + 1);
+    EXPECT_EQ(message.back(), 0);
+    EXPECT_EQ(std::string(message.end() - 17, message.end() - 1), wkid);
+}
+
+TEST_F(SignedRequest, UpperCaseChallengeIsSentAsReceived) {
+    const std::string challenge(64, 'F');
+    transport.replies = {Reply{true, 200, challenge + "\n\n\r\n", ""}};
+    ASSERT_TRUE(send("DELETE", "/api/wickmeres/AB12"));
+    ASSERT_EQ(transport.calls.size(), 2u);
+    EXPECT_NE(transport.calls[1].headers.find("X-WKNX-Nonce: " + challenge + "\r\n"), std::string::npos);
+}
+
+struct ChallengeCase {
+    const char* name;
+    std::string reply;
+};
+class BadChallenges : public SignedRequest, public testing::WithParamInterface<ChallengeCase> {};
+
+TEST_P(BadChallenges, FailWithoutASecondCall) {
+    transport.replies = {Reply{true, 200, GetParam().reply, ""}};
+    EXPECT_FALSE(send("POST", "/api/wickmeres/AB12/coins", "amount=1"));
+    EXPECT_EQ(error, "Gallery returned an invalid authentication challenge");
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(response.empty());
+    EXPECT_EQ(transport.calls.size(), 1u);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BadChallenges,
+    testing::Values(ChallengeCase{"Digits63", std::string(63, 'a')}, ChallengeCase{"Digits65", std::string(65, 'a')},
+                    ChallengeCase{"Empty", ""}, ChallengeCase{"OnlyNewlines", "\r\n\r\n"},
+                    ChallengeCase{"BlankInside", std::string(31, 'a') + " " + std::string(32, 'a')},
+                    ChallengeCase{"TrailingBlank", std::string(64, 'a') + " "},
+                    ChallengeCase{"LeadingNewline", "\n" + std::string(64, 'a')},
+                    ChallengeCase{"NotHex", std::string(63, 'a') + "g"},
+                    ChallengeCase{"Prefixed", "0x" + std::string(62, 'a')}),
+    [](const testing::TestParamInfo<ChallengeCase>& param) { return param.param.name; });
+
+TEST_F(SignedRequest, FailedChallengeFetchNamesTheInnerError) {
+    transport.replies = {Reply{false, 503, "busy", "Gallery returned HTTP 503"}};
+    EXPECT_FALSE(send("DELETE", "/api/wickmeres/AB12"));
+    EXPECT_EQ(error, "Gallery authentication challenge failed: Gallery returned HTTP 503");
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(response.empty());
+    EXPECT_EQ(transport.calls.size(), 1u);
+}
+
+TEST_F(SignedRequest, SigningFailureStopsBeforeTheRequest) {
+    identity.secretKey[40] ^= 1;  // the public key no longer matches the secret key's second half
+    transport.replies = {Reply{true, 200, challengeText(), ""}};
+    EXPECT_FALSE(send("POST", "/api/wickmeres/AB12/coins", "amount=1"));
+    EXPECT_EQ(error, "Could not authenticate Gallery action: invalid signing identity or request message");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(transport.calls.size(), 1u);
+}
+
+TEST_F(SignedRequest, MainRequestFailureIsPassedOnAsGiven) {
+    transport.replies = {Reply{true, 200, challengeText(), ""}, Reply{false, 409, "already given", "already given"}};
+    EXPECT_FALSE(send("POST", "/api/wickmeres/AB12/coins", "amount=1"));
+    EXPECT_EQ(error, "already given");
+    EXPECT_EQ(status, 409);
+    EXPECT_EQ(std::string(response.begin(), response.end()), "already given");
+}
+
+TEST_F(SignedRequest, OutputsAreResetAndHeaderTextIsPassedThrough) {
+    response = bytesOf("old");
+    std::string headers = "old";
+    ASSERT_TRUE(sendGalleryRequest(transport.function(), "h", {identity, wkid}, "GET", "/gallery/home", {}, "text/plain",
+                                   response, status, error, &headers));
+    EXPECT_TRUE(transport.calls[0].headerTextGiven);
+    EXPECT_EQ(headers, "HTTP/1.1 200 OK\r\n");
+    EXPECT_TRUE(error.empty());
+
+    transport.replies = {Reply{true, 200, "bad", ""}};
+    headers = "old";
+    response = bytesOf("old");
+    EXPECT_FALSE(sendGalleryRequest(transport.function(), "h", {identity, wkid}, "DELETE", "/api/wickmeres/AB12", {},
+                                    "application/octet-stream", response, status, error, &headers));
+    EXPECT_TRUE(headers.empty());
+    EXPECT_TRUE(response.empty());
+    EXPECT_EQ(status, 0);
+}
+
+class UnsendablePaths : public SignedRequest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(UnsendablePaths, AreRefusedBeforeAnyCall) {
+    EXPECT_FALSE(send("POST", GetParam(), "amount=1"));
+    EXPECT_EQ(error, "Invalid Gallery request.");
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(transport.calls.empty());
+    EXPECT_FALSE(send("GET", GetParam()));
+    EXPECT_TRUE(transport.calls.empty());
+}
+INSTANTIATE_TEST_SUITE_P(Paths, UnsendablePaths,
+                         testing::Values("/api/wickmeres/AB12 /coins", "/api/wickmeres/AB12#coins",
+                                         "/api/x\r\nX-Evil: 1", "/api/x\t", "/api/\xC3\xA4", "/api/x\x7F",
+                                         std::string("/api/x\0y", 8)));
+
+}  // namespace
