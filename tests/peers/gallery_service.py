@@ -1,0 +1,377 @@
+#!/usr/bin/python3
+"""A stand-in gallery service for the tests, written from the wire format alone.
+
+It speaks HTTPS on 127.0.0.1 with a certificate from a test CA that it makes at start-up, issues
+single-use challenges, checks every signed request on its own (the WKID is recomputed from the key
+and the device tag, the Ed25519 signature is verified over the exact request message), keeps a log of
+every request, answers seeded replies (pages, later listings and the like) and can be scripted to fail.
+
+Usage: gallery_service.py --dir FOLDER [--lifetime SECONDS]
+
+The folder receives ca.pem (the CA the client must trust) and, once the socket listens, a file "port"
+holding the port number. The service stops by itself after the lifetime, or on POST /_control/shutdown.
+
+Control routes (outside the gallery prefix, JSON bodies):
+  POST /_control/seed      {"method": "GET", "path": "/gallery/home", "status": 200,
+                            "content_type": "text/html", "body": "..."}   reply for a path without query
+  POST /_control/script    {"prefix": "/pelmora/api/auth/challenge", "method": "GET" (optional),
+                            "status": 503, "body": "busy", "times": 1, "drop": false}
+                           the next matching requests get this reply instead (drop: close without reply)
+  GET  /_control/log       every request so far, as a JSON list
+  POST /_control/clear     forget the log, the seeds and the scripts
+  POST /_control/shutdown
+"""
+
+import argparse
+import datetime
+import hashlib
+import http.server
+import json
+import os
+import re
+import secrets
+import socketserver
+import ssl
+import sys
+import threading
+import time
+
+import nacl.exceptions
+import nacl.signing
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.x509.oid import NameOID
+import ipaddress
+
+PREFIX = "/pelmora"
+UPLOAD_PATH = "/api/wickmeres"
+CHALLENGE_PATH = "/api/auth/challenge"
+# Deployment constants shared with the client.
+REQUEST_LABEL = b"tamberlino.gallery-request.v1"
+IDENTITY_ID_LABEL = b"tamberlino.identity-id.v1\x00"
+
+CHALLENGE_LIFETIME = 120.0
+MAX_BODY = 68157440
+LOGGED_BODY = 65536
+MAX_LIFETIME = 900
+
+UPPER_HEX = re.compile(r"[0-9A-F]+\Z")
+
+
+def derive_wkid(public_key, device_tag):
+    digest = hashlib.sha256(IDENTITY_ID_LABEL + public_key + device_tag).digest()
+    return digest[:8].hex().upper()
+
+
+def needs_signature(method, path):
+    path_part = path.split("?", 1)[0]
+    if method == "DELETE":
+        return True
+    return method == "POST" and path_part != UPLOAD_PATH
+
+
+def make_certificates(folder):
+    """A throw-away CA and a server certificate for 127.0.0.1 and localhost."""
+    now = datetime.datetime.now(datetime.timezone.utc)
+    ca_key = ec.generate_private_key(ec.SECP256R1())
+    ca_name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Tamberlino test CA")])
+    ca_cert = (
+        x509.CertificateBuilder()
+        .subject_name(ca_name)
+        .issuer_name(ca_name)
+        .public_key(ca_key.public_key())
+        .serial_number(x509.random_serial_number())
+        .not_valid_before(now - datetime.timedelta(minutes=5))
+        .not_valid_after(now + datetime.timedelta(days=1))
+        .add_extension(x509.BasicConstraints(ca=True, path_length=0), critical=True)
+        .add_extension(
+            x509.KeyUsage(digital_signature=True, content_commitment=False, key_encipherment=False,
+                          data_encipherment=False, key_agreement=False, key_cert_sign=True, crl_sign=True,
+                          encipher_only=False, decipher_only=False),
+            critical=True)
+        .add_extension(x509.SubjectKeyIdentifier.from_public_key(ca_key.public_key()), critical=False)
+        .sign(ca_key, hashes.SHA256())
+    )
+    server_key = ec.generate_private_key(ec.SECP256R1())
+    server_cert = (
+        x509.CertificateBuilder()
+        .subject_name(x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "127.0.0.1")]))
+        .issuer_name(ca_name)
+        .public_key(server_key.public_key())
+        .serial_number(x509.random_serial_number())
+        .not_valid_before(now - datetime.timedelta(minutes=5))
+        .not_valid_after(now + datetime.timedelta(days=1))
+        .add_extension(x509.BasicConstraints(ca=False, path_length=None), critical=True)
+        .add_extension(
+            x509.SubjectAlternativeName([x509.IPAddress(ipaddress.ip_address("127.0.0.1")),
+                                         x509.DNSName("localhost")]),
+            critical=False)
+        .add_extension(x509.ExtendedKeyUsage([x509.oid.ExtendedKeyUsageOID.SERVER_AUTH]), critical=False)
+        .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(ca_key.public_key()), critical=False)
+        .sign(ca_key, hashes.SHA256())
+    )
+    ca_path = os.path.join(folder, "ca.pem")
+    cert_path = os.path.join(folder, "server.pem")
+    key_path = os.path.join(folder, "server.key")
+    with open(ca_path, "wb") as f:
+        f.write(ca_cert.public_bytes(serialization.Encoding.PEM))
+    with open(cert_path, "wb") as f:
+        f.write(server_cert.public_bytes(serialization.Encoding.PEM))
+    with open(key_path, "wb") as f:
+        f.write(server_key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                         serialization.NoEncryption()))
+    return cert_path, key_path
+
+
+class State:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.challenges = {}  # challenge text as sent -> expiry time
+        self.log = []
+        self.seeds = {}  # (method, path part) -> (status, content type, body bytes)
+        self.scripts = []
+
+    def issue_challenge(self):
+        text = secrets.token_hex(32)  # lower case, as a service may well send it
+        with self.lock:
+            now = time.monotonic()
+            self.challenges = {k: v for k, v in self.challenges.items() if v > now}
+            self.challenges[text] = now + CHALLENGE_LIFETIME
+        return text
+
+    def take_challenge(self, text):
+        """True once for a challenge this service issued and that has not expired."""
+        with self.lock:
+            expiry = self.challenges.pop(text, None)
+        return expiry is not None and expiry > time.monotonic()
+
+    def take_script(self, method, path):
+        with self.lock:
+            for script in self.scripts:
+                if script["times"] <= 0:
+                    continue
+                if script.get("method") not in (None, method):
+                    continue
+                if not path.startswith(script.get("prefix", "")):
+                    continue
+                script["times"] -= 1
+                return dict(script)
+        return None
+
+
+STATE = State()
+
+
+def verify_signed(method, service_path, headers, body):
+    """Returns None when the request is properly signed, else the reason it is refused."""
+    fields = {}
+    for name in ("X-WKNX-Nonce", "X-WKNX-WKID", "X-WKNX-Key", "X-WKNX-Device", "X-WKNX-Signature"):
+        values = headers.get_all(name) or []
+        if len(values) != 1:
+            return "missing or repeated " + name
+        fields[name] = values[0]
+    nonce_text = fields["X-WKNX-Nonce"]
+    # The challenge is single-use whatever the outcome, so a refused request cannot be retried.
+    if not STATE.take_challenge(nonce_text):
+        return "unknown, used or expired challenge"
+    for name, digits in (("X-WKNX-WKID", 16), ("X-WKNX-Key", 64), ("X-WKNX-Device", 32), ("X-WKNX-Signature", 128)):
+        if len(fields[name]) != digits or not UPPER_HEX.match(fields[name]):
+            return name + " is not " + str(digits) + " upper-case hex digits"
+    public_key = bytes.fromhex(fields["X-WKNX-Key"])
+    device_tag = bytes.fromhex(fields["X-WKNX-Device"])
+    if derive_wkid(public_key, device_tag) != fields["X-WKNX-WKID"]:
+        return "WKID does not match the key"
+    message = b"\x00".join([REQUEST_LABEL, method.encode("latin-1"), service_path.encode("latin-1"),
+                            bytes.fromhex(nonce_text), fields["X-WKNX-WKID"].encode("ascii"), body])
+    try:
+        nacl.signing.VerifyKey(public_key).verify(message, bytes.fromhex(fields["X-WKNX-Signature"]))
+    except (nacl.exceptions.BadSignatureError, ValueError):
+        return "signature does not verify"
+    return None
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "TestGallery/1"
+    sys_version = ""
+
+    def log_message(self, *args):
+        pass  # the request log is kept in memory and read through the control route
+
+    def do_GET(self):
+        self.handle_any()
+
+    def do_POST(self):
+        self.handle_any()
+
+    def do_DELETE(self):
+        self.handle_any()
+
+    def do_PUT(self):
+        self.handle_any()
+
+    def do_PATCH(self):
+        self.handle_any()
+
+    def reply(self, status, body, content_type="text/plain"):
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+        self.close_connection = True
+
+    def read_body(self):
+        if "chunked" in (self.headers.get("Transfer-Encoding") or "").lower():
+            return None
+        length = int(self.headers.get("Content-Length") or "0")
+        if length < 0 or length > MAX_BODY:
+            return None
+        data = bytearray()
+        while len(data) < length:
+            chunk = self.rfile.read(min(1 << 20, length - len(data)))
+            if not chunk:
+                return None
+            data += chunk
+        return bytes(data)
+
+    def handle_any(self):
+        body = self.read_body()
+        if body is None:
+            self.reply(400, "unreadable body")
+            return
+        if self.path.startswith("/_control/"):
+            self.control(body)
+            return
+        entry = {
+            "method": self.command,
+            "path": self.path,
+            "headers": [[k, v] for k, v in self.headers.items()],
+            "body_length": len(body),
+            "body_hex": body.hex() if len(body) <= LOGGED_BODY else None,
+            "signed": False,
+            "status": 0,
+            "reason": "",
+        }
+        status, reply_body, content_type = self.answer(body, entry)
+        entry["status"] = status
+        with STATE.lock:
+            STATE.log.append(entry)
+        if status == 0:
+            self.close_connection = True  # scripted drop: no reply at all
+            return
+        self.reply(status, reply_body, content_type)
+
+    def answer(self, body, entry):
+        script = STATE.take_script(self.command, self.path)
+        if script is not None:
+            entry["reason"] = "scripted"
+            if script.get("drop"):
+                return 0, b"", ""
+            return script.get("status", 500), script.get("body", ""), script.get("content_type", "text/plain")
+        if not self.path.startswith(PREFIX + "/"):
+            entry["reason"] = "outside the gallery prefix"
+            return 404, "Not found", "text/plain"
+        service_path = self.path[len(PREFIX):]
+        if needs_signature(self.command, service_path):
+            entry["signed"] = True
+            refusal = verify_signed(self.command, service_path, self.headers, body)
+            if refusal is not None:
+                entry["reason"] = refusal
+                return 401, refusal, "text/plain"
+        path_part = service_path.split("?", 1)[0]
+        if self.command == "GET" and path_part == CHALLENGE_PATH:
+            return 200, STATE.issue_challenge() + "\r\n", "text/plain"
+        with STATE.lock:
+            seed = STATE.seeds.get((self.command, path_part))
+        if seed is not None:
+            return seed
+        if entry["signed"]:
+            return 200, "OK", "text/plain"
+        entry["reason"] = "nothing seeded"
+        return 404, "Not found", "text/plain"
+
+    def control(self, body):
+        try:
+            data = json.loads(body.decode("utf-8")) if body else {}
+        except (UnicodeDecodeError, json.JSONDecodeError):
+            self.reply(400, "bad JSON")
+            return
+        route = self.path[len("/_control/"):]
+        if self.command == "GET" and route == "log":
+            with STATE.lock:
+                text = json.dumps(STATE.log)
+            self.reply(200, text, "application/json")
+        elif self.command == "POST" and route == "seed":
+            key = (data.get("method", "GET"), data["path"])
+            value = (data.get("status", 200), data.get("body", "").encode("utf-8"),
+                     data.get("content_type", "text/plain"))
+            with STATE.lock:
+                STATE.seeds[key] = value
+            self.reply(200, "OK")
+        elif self.command == "POST" and route == "script":
+            data.setdefault("times", 1)
+            with STATE.lock:
+                STATE.scripts.append(data)
+            self.reply(200, "OK")
+        elif self.command == "POST" and route == "clear":
+            with STATE.lock:
+                STATE.log.clear()
+                STATE.seeds.clear()
+                STATE.scripts.clear()
+            self.reply(200, "OK")
+        elif self.command == "POST" and route == "shutdown":
+            self.reply(200, "OK")
+            threading.Thread(target=self.server.shutdown, daemon=True).start()
+        else:
+            self.reply(404, "Not found")
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--lifetime", type=float, default=120.0)
+    args = parser.parse_args()
+    lifetime = max(1.0, min(args.lifetime, MAX_LIFETIME))
+
+    cert_path, key_path = make_certificates(args.dir)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.minimum_version = ssl.TLSVersion.TLSv1_2
+    context.load_cert_chain(cert_path, key_path)
+
+    server = Server(("127.0.0.1", 0), Handler)
+    server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+    # The handshake runs in the handler's thread, under the handler's socket time-out, so a client
+    # that never finishes it holds only its own thread.
+    Handler.timeout = 15
+
+    port = server.server_address[1]
+    port_tmp = os.path.join(args.dir, "port.tmp")
+    with open(port_tmp, "w") as f:
+        f.write(str(port))
+    os.replace(port_tmp, os.path.join(args.dir, "port"))
+    print("listening on 127.0.0.1:%d" % port, flush=True)
+
+    stopper = threading.Timer(lifetime, server.shutdown)
+    stopper.daemon = True
+    stopper.start()
+    try:
+        server.serve_forever(poll_interval=0.1)
+    finally:
+        stopper.cancel()
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
