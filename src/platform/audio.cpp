@@ -15,6 +15,10 @@ namespace {
 
 constexpr const char* kAudioError = "Could not decode that audio file.";
 constexpr int kChunkFrames = 16384;  // at most 64 KiB a read, far below the 8 MiB buffer limit
+// SDL's stream keeps back the resampler's right-hand history and its flush does not always give it
+// out; silence after the last frame pushes it through, and the output is cut to the length that
+// the input has at 48 kHz. More than the largest history (4,096 frames at 384 kHz).
+constexpr int kTailFrames = 8192;
 
 struct Decoder {
     SNDFILE* file = nullptr;
@@ -42,6 +46,7 @@ bool importAudio(const std::string& path, int maxSeconds, std::vector<std::int16
 
     samples.clear();
     const std::size_t cap = static_cast<std::size_t>(maxSeconds) * 96000;
+    std::uint64_t inputFrames = 0;
     try {
         std::vector<std::int16_t> chunk(static_cast<std::size_t>(kChunkFrames) * static_cast<std::size_t>(info.channels));
         for (;;) {
@@ -49,15 +54,26 @@ bool importAudio(const std::string& path, int maxSeconds, std::vector<std::int16
             const sf_count_t frames = sf_readf_short(decoder.file, chunk.data(), kChunkFrames);
             if (frames < 0 || sf_error(decoder.file) != SF_ERR_NO_ERROR) return false;
             const bool end = frames == 0;
+            inputFrames += static_cast<std::uint64_t>(frames);
             if (!end && SDL_AudioStreamPut(decoder.stream, chunk.data(),
                                            static_cast<int>(frames * info.channels * 2)) != 0) {
                 return false;
             }
-            if (end && SDL_AudioStreamFlush(decoder.stream) != 0) return false;
+            std::size_t wanted = cap + 2;  // two values past the cap show that a longer sound was cut
+            if (end) {
+                std::fill(chunk.begin(), chunk.end(), 0);
+                const int tail = std::min(kTailFrames, kChunkFrames) * info.channels * 2;
+                if (SDL_AudioStreamPut(decoder.stream, chunk.data(), tail) != 0) return false;
+                if (SDL_AudioStreamFlush(decoder.stream) != 0) return false;
+                const std::uint64_t outputFrames =
+                    (inputFrames * 48000 + static_cast<std::uint64_t>(info.samplerate) / 2) /
+                    static_cast<std::uint64_t>(info.samplerate);
+                wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, outputFrames * 2));
+            }
             const int available = SDL_AudioStreamAvailable(decoder.stream);
             if (available < 0) return false;
-            // Up to two values past the cap are taken, so that a longer sound shows as cut.
-            const std::size_t take = std::min(static_cast<std::size_t>(available) / 2, cap + 2 - samples.size());
+            const std::size_t room = wanted > samples.size() ? wanted - samples.size() : 0;
+            const std::size_t take = std::min(static_cast<std::size_t>(available) / 2, room);
             if (take > 0) {
                 const std::size_t at = samples.size();
                 samples.resize(at + take);
