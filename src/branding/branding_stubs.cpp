@@ -1,0 +1,6 @@
+// Minimal stand-in for the portal pick-up until the branding portal lands.
+#include "app/app.h"
+
+void App::consumeBrandingConfig() {
+    if (!portal.server.takeConfigUpdate()) return;
+}

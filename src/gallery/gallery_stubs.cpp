@@ -1,0 +1,25 @@
+// Minimal stand-ins for the gallery client's App entry points until the gallery client lands.
+#include "app/app.h"
+
+bool App::loadIdentity() { return true; }
+void App::enterGallery() {}
+void App::openGalleryPage(const std::string&) {}
+void App::backFromGalleryPage() {}
+void App::activateGalleryButton(std::uint64_t) {}
+void App::refreshGallery() {}
+void App::moveGallerySelection(std::uint32_t, std::uint64_t&, std::uint64_t, int) {}
+void App::loadGalleryProfile(const std::string&, Screen, int) {}
+void App::leaveGalleryProfile() {}
+void App::openGalleryItem(std::uint64_t) {}
+void App::addGalleryCoin() {}
+void App::updateGalleryRelationship(const std::string&) {}
+void App::refreshGalleryComments() {}
+void App::postGalleryComment() {}
+void App::loadGalleryPostChannels() {}
+void App::deleteGalleryItem() {}
+void App::startUpdateDownload() {}
+int App::updateThreadEntry(void*) { return 0; }
+void App::renderGalleryPage() { background(); }
+void App::renderGallery() { background(); }
+void App::renderGalleryProfile() { background(); }
+void App::renderComments() { background(); }

@@ -1,0 +1,13 @@
+// Minimal stand-ins for the note library's App entry points until the library lands.
+#include "app/app.h"
+
+bool App::saveDocument(bool) { return note.open; }
+void App::scanLibrary() {}
+void App::scanImports() {}
+void App::openItem(std::uint64_t, bool) {}
+void App::openDesktopNote(const std::string&) {}
+void App::newDocument() {}
+void App::deleteDocument() {}
+void App::exportDocument(int) {}
+void App::renderLibrary() { background(); }
+void App::renderDetails(bool) { background(); }

@@ -1,0 +1,27 @@
+// The transfer server's field groups of App: the transfer page server as the application sees it,
+// and a pending LAN server start.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "transfer/upload_server_stub.h"
+
+// Which LAN server a start request is for.
+enum class ServerStartTask : std::int32_t { None = 0, SoundPage = 1, PhotoPage = 2, BrandingPortal = 3 };
+
+struct UploadState {
+    AudioUploadServer server;
+    std::string address;
+    std::string code;
+    std::string status;
+    bool photoMode = false;
+};
+
+struct ServerStartState {
+    bool pending = false;
+    std::atomic<bool> done{false};
+    bool ok = false;
+    ServerStartTask task = ServerStartTask::None;
+};
