@@ -1,7 +1,9 @@
-// Entry point. The application shell replaces this once it lands.
-#include <cstdio>
+// Entry: the one App lives on this stack frame from start to end.
+#include <SDL.h>
 
-int main() {
-    std::puts("Tamberlino Studio: the application shell is not built yet; only the libraries and tests exist.");
-    return 0;
+#include "app/app.h"
+
+int main(int argc, char* argv[]) {
+    App app;
+    return runApp(app, argc, argv);
 }

@@ -1,0 +1,258 @@
+// The one application object. Each module keeps its state in a field group declared in its own
+// folder and defines the App methods of its features; see src/README.md.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/shell_state.h"
+#include "app/shell_types.h"
+#include "branding/branding_state.h"
+#include "editor/editor_state.h"
+#include "gallery/gallery_state.h"
+#include "library/library_state.h"
+#include "transfer/transfer_state.h"
+
+class App {
+public:
+    App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    ~App();
+
+    // ---- lifetime and the frame loop (app/startup.cpp, app/shutdown.cpp, app/main_loop.cpp)
+    bool init(int argc, char** argv);
+    void shutdown();
+    void poll();
+    void update();
+    void handleKeys();
+    // One frame: poll, update, draw, present. Tests call the steps one by one to read pixels
+    // before the present.
+    void runFrame();
+    void drawFrame();
+    void presentFrame();
+    // SDL ticks in ms; the only clock of the program.
+    std::uint32_t now() const;
+
+    // ---- transitions, busy indicator, flash (app/transitions.cpp)
+    void advanceTransition();
+    void beginLoading();
+    void endLoading();
+    void renderTransition();
+    void renderFlash();
+    void renderBusyIndicator();
+
+    // ---- drawing primitives (app/primitives.cpp)
+    void fill(int x, int y, int w, int h, SDL_Color color);
+    void rounded(int x, int y, int w, int h, int radius, SDL_Color color);
+    void roundedOutline(int x, int y, int w, int h, int radius, int thickness, SDL_Color color);
+    void drawTexture(SDL_Texture* texture, int x, int y, int w, int h);
+
+    // ---- widgets (app/widgets.cpp)
+    bool hit(int x, int y, int w, int h);
+    int hoverLift(int x, int y, bool hovered);
+    bool pill(const std::string& label, int x, int y, int w, int h, bool selected, int fontSize, bool enabled,
+              const std::string& cue);
+    bool pill(const std::string& label, int x, int y, int w, int h, bool selected, int fontSize,
+              const std::string& cue);
+    bool actionPill(const std::string& icon, const std::string& label, int x, int y, int w, int h, bool selected,
+                    bool enabled, const std::string& cue);
+    bool actionPill(const std::string& icon, const std::string& label, int x, int y, int w, int h, bool selected,
+                    const std::string& cue);
+    bool dangerPill(const std::string& label, int x, int y, int w, int h, int fontSize, bool enabled);
+    bool imagePill(const std::string& icon, int x, int y, int w, int h, bool enabled, const std::string& cue);
+    bool imageButton(const std::string& image, int x, int y, int w, int h, const std::string& cue);
+    void playControl(int x, int y, int w, int h);
+
+    // ---- text (app/text.cpp)
+    TTF_Font* font(int size, bool bold = false);
+    void rawText(const std::string& text, int x, int y, int size, SDL_Color color, bool bold);
+    void text(const std::string& text, int x, int y, int size, SDL_Color color, bool bold);
+    void inkText(const std::string& text, int x, int y, int size, bool bold = false);
+    void orangeText(const std::string& text, int x, int y, int size, bool bold = false);
+    void centered(const std::string& text, int x, int y, int w, int h, int size, SDL_Color color, bool bold);
+
+    // ---- images (app/images.cpp)
+    SDL_Texture* image(const std::string& path);
+    void drawImage(const std::string& path, int x, int y, int w, int h);
+    SDL_Texture* whiteImage(const std::string& path);
+    void background();
+
+    // ---- sound cues (app/cues.cpp)
+    void loadCues();
+    void playEvent(const std::string& event, const std::string& cue);
+    void playCue(const std::string& cue);
+
+    // ---- preferences, identifiers (app/preferences.cpp, app/new_id.cpp)
+    void savePreferences();
+    std::string newId(const char* purpose) const;
+
+    // ---- dialogs and text entry
+    // Runs the open dialog's own tear-down (stopping a LAN server, releasing a picture) and closes it.
+    void closeModal();
+    void renderModal();
+    void renderToast();
+    void applyText();
+    void textEntryKey(const SDL_KeyboardEvent& key);
+    void textEntryInput(const char* text);
+
+    // ---- shell screens
+    void renderTitle();
+    void renderPlayer();
+    void renderCommentPad();
+    void renderSettings();
+
+    // ---- branding (branding/)
+    std::string brandString(const std::string& text) const;
+    SDL_Texture* loadBrandingLogo(const std::string& path);
+    void consumeBrandingConfig();
+
+    // ---- editor (editor/)
+    void closeAudioMenu();
+    void closePhotoCapture();
+    void consumeAudioUpload();
+    SDL_Rect desktopPhotoBounds();
+    void drawCurrentFrame(int x, int y, int w, int h, bool onionSkin);
+    void importAudio();
+    void insertFrame(bool paste);
+    void invalidateFrames();
+    void markDirty();
+    void openPhotoAlbum();
+    void previewDesktopPhoto(SDL_Surface* surface, bool fromCamera);
+    void pushUndo();
+    void rebuildAudio();
+    void undo();
+    void redo();
+    void renderCanvas();
+    void renderSequence();
+    void setFrame(std::uint64_t frame, bool cue, const char* event = nullptr);
+    void startDesktopCamera();
+    void startPlayback();
+    void stopPlayback(bool cue);
+    void strokeAt(int x, int y, bool toComment);
+
+    // ---- note library (library/)
+    bool saveDocument(bool force);
+    void scanLibrary();
+    void scanImports();
+    void openItem(std::uint64_t index, bool edit);
+    void openDesktopNote(const std::string& path);
+    void newDocument();
+    void deleteDocument();
+    void exportDocument(int png);
+    void renderLibrary();
+    void renderDetails(bool gallery);
+
+    // ---- gallery client and release check (gallery/)
+    bool loadIdentity();
+    void enterGallery();
+    void openGalleryPage(const std::string& path);
+    void backFromGalleryPage();
+    void activateGalleryButton(std::uint64_t index);
+    void refreshGallery();
+    void moveGallerySelection(std::uint32_t bits, std::uint64_t& selection, std::uint64_t count, int columns);
+    void loadGalleryProfile(const std::string& fingerprint, Screen backScreen, int page);
+    void leaveGalleryProfile();
+    void openGalleryItem(std::uint64_t index);
+    void addGalleryCoin();
+    void updateGalleryRelationship(const std::string& action);
+    void refreshGalleryComments();
+    void postGalleryComment();
+    void loadGalleryPostChannels();
+    void deleteGalleryItem();
+    void startUpdateDownload();
+    static int updateThreadEntry(void* app);
+    void renderGalleryPage();
+    void renderGallery();
+    void renderGalleryProfile();
+    void renderComments();
+
+    // ---- transfer server (transfer/)
+    void requestServerStart(ServerStartTask task);
+
+    // ---- the two LAN servers, declared first so that they are released last (portal, then the
+    // transfer server); their destructors stop them
+    UploadState upload;
+    PortalState portal;
+
+    // ---- core fields
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_GameController* controller = nullptr;
+    bool sdlStarted = false;
+    bool imageStarted = false;
+    bool fontsStarted = false;
+    bool audioOpen = false;
+    bool modalWidgetsLive = false;
+    bool running = true;
+    std::string assetDir;
+    std::string dataDir;
+    std::string exportDir;
+    std::string importDir;
+    std::map<std::string, SDL_Texture*> imageCache;
+    std::map<std::string, SDL_Texture*> whiteImageCache;
+    std::map<std::pair<int, bool>, TTF_Font*> fontCache;
+    std::unordered_map<std::string, SDL_Texture*> textCache;
+    std::unordered_map<std::uint64_t, float> hoverLifts;
+    std::map<std::string, Mix_Chunk*> cues;
+    ScreenState screen;
+    Modal modal = Modal::None;
+    std::int32_t modalSelection = 0;
+    Screen settingsReturn = Screen::Library;
+    std::uint32_t swapCueTicks = 0;
+    bool yComboUsed = false;
+
+    // ---- field groups
+    SeamState seams;
+    LoadingState loading;
+    FlashState flash;
+    ModalAnimState modalAnim;
+    TextEntryState textEntry;
+    ToastState toast;
+    PreferencesState preferences;
+    InputState input;
+    PadState pad;
+    ServerStartState serverStart;
+    BrandingState branding;
+    NoteState note;
+    EditorState editor;
+    ToolState tools;
+    StrokeState stroke;
+    CanvasViewState canvasView;
+    PlaybackState playback;
+    ClipboardState clipboard;
+    HistoryState history;
+    PressState press;
+    FillWaveState fillWave;
+    PhotoState photo;
+    CameraState camera;
+    TrackAudioState trackAudio;
+    FrameCacheState frameCache;
+    AudioMenuState audioMenu;
+    LibraryState library;
+    UserState user;
+    UpdateCheckState updateCheck;
+    GalleryState gallery;
+    GalleryProfileState galleryProfile;
+    GalleryPageState galleryPage;
+    CommentsState comments;
+    GalleryPostState galleryPost;
+    GalleryLoadState galleryLoad;
+    bool galleryTermsAccepted = false;
+    bool detailsExpanded = false;
+    bool panDragging = false;
+};
+
+// The start-up log "startup.log" in the data folder, one line per call, echoed to standard error.
+void logStartup(const std::string& message, bool fresh = false);
+
+// SDL_main's body: init, the frame loop, shutdown. Returns the process exit code.
+int runApp(App& app, int argc, char** argv);

@@ -1,0 +1,290 @@
+// The event pump: pointer, pad buttons, controller, shortcuts and dropped files.
+#include "app/input.h"
+
+#include <SDL_image.h>
+
+#include <cmath>
+
+#include "app/app.h"
+#include "app/util.h"
+
+std::uint32_t padForKey(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_SPACE:
+    case SDLK_a: return PadButton::A;
+    case SDLK_ESCAPE:
+    case SDLK_b: return PadButton::B;
+    case SDLK_x: return PadButton::X;
+    case SDLK_y: return PadButton::Y;
+    case SDLK_l: return PadButton::L;
+    case SDLK_r: return PadButton::R;
+    case SDLK_q: return PadButton::ZL;
+    case SDLK_e: return PadButton::ZR;
+    case SDLK_LEFT: return PadButton::Left;
+    case SDLK_RIGHT: return PadButton::Right;
+    case SDLK_UP: return PadButton::Up;
+    case SDLK_DOWN: return PadButton::Down;
+    case SDLK_EQUALS: return PadButton::Plus;
+    case SDLK_MINUS: return PadButton::Minus;
+    default: return 0;
+    }
+}
+
+std::uint32_t padForControllerButton(int button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return PadButton::B;
+    case SDL_CONTROLLER_BUTTON_B: return PadButton::A;
+    case SDL_CONTROLLER_BUTTON_X: return PadButton::Y;
+    case SDL_CONTROLLER_BUTTON_Y: return PadButton::X;
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Minus;
+    case SDL_CONTROLLER_BUTTON_START: return PadButton::Plus;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PadButton::LS;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return PadButton::RS;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::L;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::R;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::Right;
+    case SDL_CONTROLLER_BUTTON_MISC1: return PadButton::Misc;
+    default: return 0;
+    }
+}
+
+const char* padCueName(int bitIndex) {
+    static const char* const names[17] = {"a",  "b",     "x",  "y",    "l",     "r",  "zl", "zr",  "left",
+                                          "right", "up", "down", "plus", "minus", "ls", "rs", "misc"};
+    return bitIndex >= 0 && bitIndex < 17 ? names[bitIndex] : "";
+}
+
+bool triggerDown(Sint16 value) { return value > 16000; }
+
+float stickValue(Sint16 raw) {
+    const float v = raw >= 0 ? static_cast<float>(raw) / 32767.0f : static_cast<float>(raw) / 32768.0f;
+    if (std::fabs(v) <= 0.18f) return 0.0f;
+    return v > 0 ? (v - 0.18f) / 0.82f : (v + 0.18f) / 0.82f;
+}
+
+namespace {
+
+bool within(int x, int y, int x0, int x1, int y0, int y1) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+
+}  // namespace
+
+CanvasPress classifyCanvasPress(const CanvasControls& c, int x, int y) {
+    CanvasPress result;
+    const float r = c.menuReveal;
+    const int m = static_cast<int>(std::lround((1.0f - r) * 95.0f));
+    const bool onMenuButton = within(x, y, 92, 155, 635, 696);
+    const bool onPopout = r > 0.0f && within(x, y, 154, 463, 626 + m, 705 + m);
+    result.closeMenu = c.menuOpen && !onMenuButton && !onPopout;
+    if (c.uiReveal < 0.999f) return result;
+    if (c.sizePanel || c.colorPanel || c.toolPanel) {
+        result.onControl = true;
+        return result;
+    }
+    result.onControl = within(x, y, 20, 163, 18, 71) || within(x, y, 20, 91, 238, 497) ||
+                       within(x, y, 20, 163, 635, 696) || within(x, y, 1200, 1259, 12, 211) ||
+                       within(x, y, 474, 799, 635, 699) || within(x, y, 904, 1229, 635, 699) || onPopout;
+    return result;
+}
+
+namespace {
+
+bool onCommentArea(const App& app, int y) { return app.screen.current == Screen::PostComment && y >= 72 && y <= 619; }
+
+}  // namespace
+
+void App::poll() {
+    input.pressed = false;
+    input.released = false;
+    input.consumed = false;
+    input.touchLifted = false;
+    pad.pressed = 0;
+    pad.released = 0;
+    input.wheel = 0;
+
+    auto pointerPress = [this]() {
+        stroke.active = false;
+        input.held = true;
+        input.pressed = true;
+        if (screen.current == Screen::Canvas) {
+            const CanvasPress where = classifyCanvasPress({canvasView.menuReveal, canvasView.menuOpen,
+                                                           canvasView.uiReveal, canvasView.sizePanel,
+                                                           canvasView.colorPanel, canvasView.toolPanel},
+                                                          input.pointerX, input.pointerY);
+            if (where.closeMenu) canvasView.menuOpen = false;
+            input.pressOnControl = where.onControl;
+            if (where.onControl) playEvent("ui_button_down", "none");
+        } else {
+            input.pressOnControl = false;
+            if (!onCommentArea(*this, input.pointerY)) playEvent("ui_button_down", "none");
+        }
+    };
+    auto pointerRelease = [this]() {
+        input.held = false;
+        input.released = true;
+        const bool cue = screen.current == Screen::Canvas ? input.pressOnControl : !onCommentArea(*this, input.pointerY);
+        if (cue) playEvent("ui_button_up", "none");
+    };
+
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT: running = false; break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                // End the held state without a release: a widget must not take focus loss as a click.
+                pad.held = 0;
+                input.held = false;
+                panDragging = false;
+            }
+            break;
+        case SDL_KEYDOWN: {
+            if (event.key.repeat != 0) break;
+            if (modal == Modal::TextEntry) {
+                textEntryKey(event.key);
+                break;
+            }
+            const SDL_Keycode key = event.key.keysym.sym;
+            const Uint16 mods = event.key.keysym.mod;
+            if ((mods & (KMOD_LCTRL | KMOD_RCTRL)) != 0 && modal == Modal::None && !photo.converting) {
+                const bool onCanvas = screen.current == Screen::Canvas;
+                if (key == SDLK_n) {
+                    newDocument();
+                } else if (key == SDLK_o) {
+                    openDesktopNote("");
+                } else if (key == SDLK_s) {
+                    if (onCanvas && note.open) saveDocument(false);
+                } else if (key == SDLK_z) {
+                    if (onCanvas) {
+                        if ((mods & (KMOD_LSHIFT | KMOD_RSHIFT)) != 0) redo();
+                        else undo();
+                    }
+                } else if (key == SDLK_y) {
+                    if (onCanvas) redo();
+                }
+                break;
+            }
+            const std::uint32_t bit = padForKey(key);
+            pad.pressed |= bit;
+            pad.held |= bit;
+            break;
+        }
+        case SDL_KEYUP: {
+            const std::uint32_t bit = padForKey(event.key.keysym.sym);
+            pad.held &= ~bit;
+            pad.released |= bit;
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (modal == Modal::TextEntry) textEntryInput(event.text.text);
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which != SDL_TOUCH_MOUSEID) {
+                input.pointerX = event.motion.x;
+                input.pointerY = event.motion.y;
+            }
+            if (panDragging) {
+                canvasView.panX += event.motion.xrel;
+                canvasView.panY += event.motion.yrel;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_MIDDLE) {
+                if (screen.current == Screen::Canvas && modal == Modal::None) panDragging = true;
+            } else if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
+                input.pointerX = event.button.x;
+                input.pointerY = event.button.y;
+                pointerPress();
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_MIDDLE) {
+                panDragging = false;
+            } else if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
+                input.pointerX = event.button.x;
+                input.pointerY = event.button.y;
+                pointerRelease();
+            }
+            break;
+        case SDL_MOUSEWHEEL: input.wheel += event.wheel.y; break;
+        case SDL_FINGERDOWN:
+            input.pointerX = static_cast<int>(event.tfinger.x * 1280.0f);
+            input.pointerY = static_cast<int>(event.tfinger.y * 720.0f);
+            pointerPress();
+            break;
+        case SDL_FINGERMOTION:
+            input.pointerX = static_cast<int>(event.tfinger.x * 1280.0f);
+            input.pointerY = static_cast<int>(event.tfinger.y * 720.0f);
+            break;
+        case SDL_FINGERUP:
+            input.pointerX = static_cast<int>(event.tfinger.x * 1280.0f);
+            input.pointerY = static_cast<int>(event.tfinger.y * 720.0f);
+            input.touchLifted = true;
+            pointerRelease();
+            break;
+        case SDL_CONTROLLERBUTTONDOWN: {
+            const std::uint32_t bit = padForControllerButton(event.cbutton.button);
+            pad.pressed |= bit;
+            pad.held |= bit;
+            break;
+        }
+        case SDL_CONTROLLERBUTTONUP: {
+            const std::uint32_t bit = padForControllerButton(event.cbutton.button);
+            pad.held &= ~bit;
+            pad.released |= bit;
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (controller == nullptr && SDL_IsGameController(event.cdevice.which))
+                controller = SDL_GameControllerOpen(event.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (controller != nullptr &&
+                SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)) == event.cdevice.which) {
+                SDL_GameControllerClose(controller);
+                controller = nullptr;
+            }
+            break;
+        case SDL_DROPFILE: {
+            const std::string path = event.drop.file != nullptr ? event.drop.file : "";
+            SDL_free(event.drop.file);
+            if (endsWith(path, ".dulk") || endsWith(path, ".DULK")) {
+                // The open dialog's own tear-down runs first, so no server or picture is left behind.
+                if (modal != Modal::None) closeModal();
+                openDesktopNote(path);
+            } else if (screen.current == Screen::Canvas && note.open && modal == Modal::None) {
+                previewDesktopPhoto(IMG_Load(path.c_str()), false);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+
+    if (controller != nullptr) {
+        const std::uint32_t heldAfterEvents = pad.held;
+        const std::pair<SDL_GameControllerAxis, std::uint32_t> triggers[2] = {
+            {SDL_CONTROLLER_AXIS_TRIGGERLEFT, PadButton::ZL}, {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, PadButton::ZR}};
+        for (const auto& [axis, bit] : triggers) {
+            const bool down = triggerDown(SDL_GameControllerGetAxis(controller, axis));
+            if (down && (heldAfterEvents & bit) == 0) pad.pressed |= bit;
+            if (!down && (heldAfterEvents & bit) != 0) pad.released |= bit;
+            if (down) pad.held |= bit;
+            else pad.held &= ~bit;
+        }
+        pad.stickX = stickValue(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX));
+        pad.stickY = stickValue(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY));
+    } else {
+        pad.stickX = 0.0f;
+        pad.stickY = 0.0f;
+    }
+
+    for (int i = 0; i < 17; ++i) {
+        const std::uint32_t bit = 1u << i;
+        if ((pad.pressed & bit) != 0) playEvent(std::string("button_") + padCueName(i) + "_down", "none");
+        if ((pad.released & bit) != 0) playEvent(std::string("button_") + padCueName(i) + "_up", "none");
+    }
+}

@@ -1,0 +1,104 @@
+// The shell's own field groups of App: transitions, busy indicator, flash, dialog animation, text
+// entry, toast, preferences, pointer and pad input, and the seams that tests drive.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/shell_types.h"
+
+struct SDL_Texture;
+
+// The shown screen and its transition; every change of screen goes through operator=.
+struct ScreenState {
+    Screen current = Screen::Title;
+    Screen target = Screen::Title;
+    std::int32_t phase = 0;  // 0 idle, 1 fading out, 2 fading in
+    std::uint32_t startTicks = 0;
+
+    // Starts a fade towards `screen` unless it is already the effective screen.
+    ScreenState& operator=(Screen screen);
+    Screen effective() const { return phase != 0 ? target : current; }
+
+    // Read by operator= for its start ticks; App points it at its own clock.
+    std::function<std::uint32_t()> clock;
+};
+
+struct LoadingState {
+    std::int32_t depth = 0;
+    std::uint32_t startTicks = 0;
+    std::uint32_t endTicks = 0;
+    std::uint32_t lastMs = 0;
+    bool outro = false;
+    SDL_Texture* frames[8] = {};
+    // A slot owns its texture when it came from a custom frame file; otherwise it borrows one from
+    // the image cache, which destroys it.
+    bool ownsFrame[8] = {};
+};
+
+struct FlashState {
+    bool active = false;
+    std::uint32_t startTicks = 0;
+};
+
+struct ModalAnimState {
+    Modal lastDrawn = Modal::None;
+    Modal kind = Modal::None;
+    bool closing = false;
+    std::uint32_t startTicks = 0;
+};
+
+struct TextEntryState {
+    TextEntryKind kind = TextEntryKind::None;
+    std::string text;
+};
+
+struct ToastState {
+    std::string text;
+    std::uint32_t untilTicks = 0;
+};
+
+struct PreferencesState {
+    std::int32_t defaultFps = 12;
+    std::int32_t defaultSpeed = 6;
+    bool stabilizer = false;
+    bool stabilizeAfter = false;
+    std::int32_t stabilizerStrength = 50;
+    bool onionSkin = true;
+    bool grid = false;
+    bool copyToNewPage = false;
+};
+
+struct InputState {
+    std::int32_t pointerX = 0;
+    std::int32_t pointerY = 0;
+    bool held = false;
+    bool pressed = false;
+    bool released = false;
+    bool consumed = false;
+    bool touchLifted = false;
+    bool pressOnControl = false;
+    std::int32_t wheel = 0;
+};
+
+struct PadState {
+    std::uint32_t pressed = 0;
+    std::uint32_t released = 0;
+    std::uint32_t held = 0;
+    std::uint32_t repeatTicks = 0;
+    bool repeating = false;
+    float stickX = 0.0f;
+    float stickY = 0.0f;
+    std::uint32_t stickTicks = 0;
+};
+
+// What tests may replace. The program never sets any of these.
+struct SeamState {
+    bool manualClock = false;     // now() returns `ticks` instead of SDL's
+    std::uint32_t ticks = 0;
+    std::string assetDir;         // used instead of the executable's folder + "assets" when set
+    bool softwareRenderer = false;  // skip the accelerated renderer
+    int failStartupStep = 0;      // App::init fails at this step (6, 14 to 17, 21)
+    std::function<void(const std::string& cue, int channel)> cuePlayed;  // sees every cue played
+};

@@ -1,0 +1,185 @@
+// Start-up: from the constructed defaults to the first frame, and the start-up log.
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "app/app.h"
+#include "app/desktop_standins.h"
+#include "app/preferences.h"
+#include "app/startup_files.h"
+#include "app/util.h"
+
+void logStartup(const std::string& message, bool fresh) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    const std::string folder = desktop::dataDirectory();
+    if (folder.empty()) return;
+    std::ofstream file(join(folder, "startup.log"), std::ios::binary | (fresh ? std::ios::trunc : std::ios::app));
+    if (file) file << message << "\n";
+}
+
+void readBrandingNames(const std::string& path, BrandingState& branding) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return;
+    std::string line;
+    if (!std::getline(file, line)) return;
+    if (!line.empty() && line.size() <= 40) branding.appName = line;
+    if (!std::getline(file, line)) return;
+    if (!line.empty() && line.size() <= 24) branding.noteWord = line;
+    if (!std::getline(file, line)) return;
+    if (!line.empty() && line.size() <= 24) branding.notesWord = line;
+}
+
+bool readNickname(const std::string& path, std::string& nickname) {
+    std::string line;
+    if (!readFirstLine(path, line) || line.empty() || !validUtf8(line)) return false;
+    nickname = utf8Prefix(line, 24);
+    return true;
+}
+
+namespace {
+
+bool canOpen(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return static_cast<bool>(file);
+}
+
+}  // namespace
+
+bool App::init(int argc, char** argv) {
+    (void)argc;
+    (void)argv;
+    auto injected = [this](int step) { return seams.failStartupStep == step; };
+
+    logStartup("startup: entering init", true);
+
+    if (!seams.assetDir.empty()) {
+        assetDir = seams.assetDir;
+    } else {
+        char* base = SDL_GetBasePath();
+        if (base == nullptr) return false;
+        std::string folder = base;
+        SDL_free(base);
+        // SDL ends the folder with a separator; join adds its own.
+        if (!folder.empty() && folder.back() == '/') folder.pop_back();
+        assetDir = join(folder, "assets");
+    }
+
+    dataDir = desktop::dataDirectory();
+    if (dataDir.empty()) return false;
+
+    const std::string account = desktop::displayName();
+    if (!account.empty()) user.nickname = utf8Prefix(account, 24);
+
+    library.root = join(dataDir, "tamberlinos");
+    exportDir = join(dataDir, "exports");
+    importDir = join(dataDir, "import");
+    ensureDir(dataDir);
+    ensureDir(library.root);
+    ensureDir(exportDir);
+    ensureDir(importDir);
+    ensureDir(join(library.root, library.folder));
+
+    if (injected(6) || !loadIdentity()) {
+        logStartup("startup: identity creation failed");
+        return false;
+    }
+
+    readNickname(join(dataDir, "nickname.txt"), user.nickname);
+    {
+        std::ifstream file(join(dataDir, "preferences.ini"));
+        if (file) readPreferences(file, preferences);
+    }
+    readBrandingNames(join(dataDir, "branding.ini"), branding);
+    if (canOpen(join(dataDir, "branding-logo.png"))) branding.logoPath = join(dataDir, "branding-logo.png");
+    galleryTermsAccepted = canOpen(join(dataDir, "gallery-terms-accepted-v2"));
+    logStartup("startup: identity ready");
+
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (injected(14) ||
+        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+        logStartup(std::string("startup: SDL_Init failed: ") + SDL_GetError());
+        return false;
+    }
+    sdlStarted = true;
+
+    const int imageFlags = IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG);
+    imageStarted = true;
+    if (injected(15) || (imageFlags & IMG_INIT_PNG) == 0) {
+        logStartup(std::string("startup: SDL_image PNG initialization failed: ") + SDL_GetError());
+        return false;
+    }
+
+    if (injected(16) || TTF_Init() != 0) {
+        logStartup(std::string("startup: TTF_Init failed: ") + SDL_GetError());
+        return false;
+    }
+    fontsStarted = true;
+
+    window = injected(17) ? nullptr
+                          : SDL_CreateWindow("Tamberlino Studio", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
+                                             720, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) {
+        logStartup(std::string("startup: SDL_CreateWindow failed: ") + SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window, 640, 360);
+    if (SDL_Surface* icon = IMG_Load(join(assetDir, "art/tamberlinodefault.png").c_str())) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_SetWindowTitle(window, branding.appName.c_str());
+
+    if (!injected(21)) {
+        if (!seams.softwareRenderer)
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer == nullptr) {
+        logStartup(std::string("startup: SDL_CreateRenderer failed: ") + SDL_GetError());
+        return false;
+    }
+    SDL_RenderSetLogicalSize(renderer, 1280, 720);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+
+    for (int d = 0; d < 8; ++d) {
+        const std::string custom = join(dataDir, "branding-loading" + std::to_string(d) + ".png");
+        if (canOpen(custom)) {
+            loading.frames[d] = loadBrandingLogo(custom);
+            loading.ownsFrame[d] = loading.frames[d] != nullptr;
+        } else {
+            loading.frames[d] = image("ui/loading/frog" + std::to_string(d) + ".png");
+            loading.ownsFrame[d] = false;
+        }
+    }
+
+    const std::string logo = !branding.logoPath.empty() ? branding.logoPath : join(assetDir, "art/tamberlinodefault.png");
+    branding.titleLogo = loadBrandingLogo(logo);
+    if (branding.titleLogo == nullptr)
+        logStartup("title logo could not be decoded: " + logo + " :: " + SDL_GetError());
+
+    if (Mix_OpenAudio(48000, AUDIO_S16SYS, 2, 4096) == 0) {
+        audioOpen = true;
+        Mix_AllocateChannels(52);
+        loadCues();
+    } else {
+        logStartup(std::string("audio open failed: ") + SDL_GetError());
+    }
+
+    for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+        if (!SDL_IsGameController(index)) continue;
+        controller = SDL_GameControllerOpen(index);
+        if (controller != nullptr) break;
+    }
+
+    scanLibrary();
+    scanImports();
+
+    screen.current = Screen::Title;
+    screen.target = Screen::Title;
+    screen.phase = 2;
+    screen.startTicks = now();
+    logStartup("startup: initialization complete");
+    return true;
+}

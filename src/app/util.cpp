@@ -1,0 +1,139 @@
+#include "app/util.h"
+
+#include <array>
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+std::string join(const std::string& a, const std::string& b) { return a + "/" + b; }
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    if (text.size() < suffix.size()) return false;
+    return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        if (tab == std::string::npos) {
+            fields.push_back(line.substr(start));
+            return fields;
+        }
+        fields.push_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+}
+
+namespace {
+
+constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",     "April",   "May",      "June",
+                                                 "July",    "August",   "September", "October", "November", "December"};
+
+std::string twoDigits(int value) {
+    std::string text = std::to_string(value);
+    return text.size() < 2 ? "0" + text : text;
+}
+
+}  // namespace
+
+std::string dateText(std::uint64_t seconds) {
+    if (seconds == 0) return "Unknown";
+    if (seconds > static_cast<std::uint64_t>(std::numeric_limits<std::time_t>::max())) return "Unknown";
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr) return "Unknown";
+    // The month names are English whatever the C locale says, so they are written here.
+    const long long year = static_cast<long long>(local.tm_year) + 1900;
+    std::string yearText = std::to_string(year);
+    while (yearText.size() < 4) yearText.insert(yearText.begin(), '0');
+    return std::string(kMonths[static_cast<std::size_t>(local.tm_mon)]) + " " + twoDigits(local.tm_mday) + " " +
+           yearText + " " + twoDigits(local.tm_hour) + ":" + twoDigits(local.tm_min) + ":" + twoDigits(local.tm_sec);
+}
+
+void ensureDir(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path), error);
+}
+
+bool readBinaryFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::ifstream file(std::filesystem::path(path), std::ios::binary | std::ios::ate);
+    if (!file) return false;
+    const std::streamoff size = file.tellg();
+    if (size < 0 || size > 4096) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    file.seekg(0);
+    if (size == 0) return true;
+    file.read(reinterpret_cast<char*>(bytes.data()), size);
+    return file.good() || (file.eof() && file.gcount() == size);
+}
+
+std::string utf8Prefix(const std::string& text, std::size_t n) {
+    std::size_t position = 0;
+    std::size_t count = 0;
+    while (position < text.size() && count < n) {
+        const auto lead = static_cast<unsigned char>(text[position]);
+        std::size_t length = 1;
+        if ((lead & 0xE0) == 0xC0) length = 2;
+        else if ((lead & 0xF0) == 0xE0) length = 3;
+        else if ((lead & 0xF8) == 0xF0) length = 4;
+        position = std::min(text.size(), position + length);
+        ++count;
+    }
+    return text.substr(0, position);
+}
+
+std::string utf8BytePrefix(const std::string& text, std::size_t n) {
+    if (n >= text.size()) return text;
+    std::size_t cut = n;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
+bool validUtf8(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length;
+        std::uint32_t code;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+bool readFirstLine(const std::string& path, std::string& line) {
+    std::ifstream file{std::filesystem::path(path)};
+    std::string first;
+    if (!file || !std::getline(file, first)) return false;
+    // Files written on other systems keep their CR on Linux.
+    if (!first.empty() && first.back() == '\r') first.pop_back();
+    line = first;
+    return true;
+}

@@ -1,0 +1,27 @@
+// Small helpers that every module of the application shares. None keeps state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// a + "/" + b, always: nothing is dropped or merged.
+std::string join(const std::string& a, const std::string& b);
+// Case-sensitive suffix test; an empty suffix always matches.
+bool endsWith(const std::string& text, const std::string& suffix);
+// Cuts a line at every TAB, keeping empty fields: n TABs give n + 1 fields.
+std::vector<std::string> splitTabs(const std::string& line);
+// Local date text "%B %d %Y %H:%M:%S" with English month names; "Unknown" for 0 or out of range.
+std::string dateText(std::uint64_t seconds);
+// Creates the folder and its parents; failures are ignored.
+void ensureDir(const std::string& path);
+// Reads a file of at most 4096 bytes whole.
+bool readBinaryFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+// The first n code points; invalid bytes count as one character each.
+std::string utf8Prefix(const std::string& text, std::size_t n);
+// The longest prefix of at most n bytes that does not end inside a multi-byte character.
+std::string utf8BytePrefix(const std::string& text, std::size_t n);
+// Whole-text UTF-8 validity (no overlongs, surrogates or code points above U+10FFFF).
+bool validUtf8(const std::string& text);
+// Reads the first line of a text file, without its line end (LF or CR LF); false when none.
+bool readFirstLine(const std::string& path, std::string& line);
