@@ -1,0 +1,119 @@
+#include "support/app_harness.h"
+
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/desktop_standins.h"
+
+std::string makeTempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tamberlino-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return "";
+    return pattern;
+}
+
+AppHarness::AppHarness() : app_(std::make_unique<App>()) {
+    // Set by the harness only: the program itself never chooses drivers.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    dataDir_ = makeTempFolder();
+    desktop_standin::setDataDirectory(dataDir_);
+    app_->seams.manualClock = true;
+    app_->seams.ticks = 1000;
+    app_->seams.assetDir = ASSET_SOURCE_DIR;
+    app_->seams.softwareRenderer = true;
+    app_->seams.cuePlayed = [this](const std::string& cue, int channel) { played.emplace_back(cue, channel); };
+}
+
+AppHarness::~AppHarness() {
+    app_->shutdown();
+    app_.reset();
+    std::error_code error;
+    if (!dataDir_.empty()) std::filesystem::remove_all(dataDir_, error);
+    desktop_standin::useRealDataDirectory();
+}
+
+bool AppHarness::start() {
+    started_ = app_->init(0, nullptr);
+    return started_;
+}
+
+void AppHarness::frame() {
+    app_->poll();
+    app_->update();
+    app_->drawFrame();
+}
+
+void AppHarness::present() { app_->presentFrame(); }
+
+void AppHarness::push(SDL_Event event) { SDL_PushEvent(&event); }
+
+void AppHarness::mouseDown(int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = SDL_PRESSED;
+    event.button.x = x;
+    event.button.y = y;
+    push(event);
+}
+
+void AppHarness::mouseUp(int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEBUTTONUP;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    push(event);
+}
+
+void AppHarness::click(int x, int y) {
+    mouseDown(x, y);
+    mouseUp(x, y);
+}
+
+void AppHarness::key(SDL_Keycode keycode, bool down, Uint16 mods, bool repeat) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.sym = keycode;
+    event.key.keysym.mod = mods;
+    push(event);
+}
+
+std::vector<std::uint8_t> AppHarness::pixels() {
+    std::vector<std::uint8_t> bytes(1280 * 720 * 4);
+    SDL_RenderReadPixels(app_->renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, bytes.data(), 1280 * 4);
+    return bytes;
+}
+
+SDL_Color AppHarness::pixel(int x, int y) {
+    std::uint8_t rgba[4] = {};
+    const SDL_Rect rect{x, y, 1, 1};
+    SDL_RenderReadPixels(app_->renderer, &rect, SDL_PIXELFORMAT_ABGR8888, rgba, 4);
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+std::string AppHarness::screenshot(const std::string& name) {
+    std::vector<std::uint8_t> bytes = pixels();
+    const std::filesystem::path folder = std::filesystem::path(TEST_BUILD_DIR) / "screenshots";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / (name + ".png")).string();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), 1280, 720, 32, 1280 * 4,
+                                                              SDL_PIXELFORMAT_ABGR8888);
+    if (surface == nullptr) return "";
+    const bool saved = IMG_SavePNG(surface, path.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    return saved ? path : "";
+}
+
+std::vector<std::string> AppHarness::logLines() const {
+    std::vector<std::string> lines;
+    std::ifstream file(dataDir_ + "/startup.log");
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}

@@ -1,0 +1,58 @@
+// A headless App for tests: SDL's dummy video and audio drivers, the software renderer, a fresh
+// data folder, the source asset folder, a hand-driven clock, event injection and screenshots.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app.h"
+
+class AppHarness {
+public:
+    AppHarness();
+    ~AppHarness();
+    AppHarness(const AppHarness&) = delete;
+    AppHarness& operator=(const AppHarness&) = delete;
+
+    App& app() { return *app_; }
+    const std::string& dataDir() const { return dataDir_; }
+
+    // Runs App::init; false when the start failed.
+    bool start();
+    // Frame steps: poll + update + draw, leaving the picture readable until present().
+    void frame();
+    void present();
+    // Advances the hand-driven clock.
+    void advance(std::uint32_t ms) { app_->seams.ticks += ms; }
+    void setTicks(std::uint32_t ticks) { app_->seams.ticks = ticks; }
+
+    // Pushes events into SDL's queue; the next poll takes them.
+    void click(int x, int y);
+    void mouseDown(int x, int y);
+    void mouseUp(int x, int y);
+    void key(SDL_Keycode key, bool down, Uint16 mods = 0, bool repeat = false);
+    void push(SDL_Event event);
+
+    // The current picture, read before present; RGBA bytes of the 1280 x 720 target.
+    std::vector<std::uint8_t> pixels();
+    SDL_Color pixel(int x, int y);
+    // Saves the current picture as a PNG under the build folder; returns its path.
+    std::string screenshot(const std::string& name);
+
+    // The cues played since the start, as (cue, channel).
+    std::vector<std::pair<std::string, int>> played;
+    // The lines of "startup.log" in the data folder.
+    std::vector<std::string> logLines() const;
+
+private:
+    std::unique_ptr<App> app_;
+    std::string dataDir_;
+    bool started_ = false;
+};
+
+// A fresh empty folder under the system's temporary folder.
+std::string makeTempFolder();
