@@ -141,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FailCase{21, "startup: SDL_CreateRenderer failed: ", true, true, true, true}));
 
 TEST(StartupFiles, BrandingNamesAreTakenLineByLine) {
-    const std::string folder = makeTempFolder();
-    const std::string path = folder + "/branding.ini";
+    const testsupport::TempFolder folder;
+    const std::string path = folder.file("branding.ini");
     struct Case {
         std::string bytes;
         std::string app, singular, plural;
@@ -164,12 +164,11 @@ TEST(StartupFiles, BrandingNamesAreTakenLineByLine) {
         EXPECT_EQ(branding.noteWord, c.singular) << c.bytes;
         EXPECT_EQ(branding.notesWord, c.plural) << c.bytes;
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(StartupFiles, NicknameTakesTheFirstLineCutTo24Characters) {
-    const std::string folder = makeTempFolder();
-    const std::string path = folder + "/nickname.txt";
+    const testsupport::TempFolder folder;
+    const std::string path = folder.file("nickname.txt");
     std::string thirtyTwoByte;
     for (int i = 0; i < 30; ++i) thirtyTwoByte += "\xC3\xA9";
     struct Case {
@@ -193,8 +192,7 @@ TEST(StartupFiles, NicknameTakesTheFirstLineCutTo24Characters) {
         EXPECT_EQ(nickname, c.nickname);
     }
     std::string nickname = "Default";
-    EXPECT_FALSE(readNickname(folder + "/missing.txt", nickname));
-    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(readNickname(folder.file("missing.txt"), nickname));
 }
 
 }  // namespace

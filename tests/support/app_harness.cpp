@@ -8,17 +8,11 @@
 
 #include "app/desktop_standins.h"
 
-std::string makeTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tamberlino-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return "";
-    return pattern;
-}
-
 AppHarness::AppHarness() : app_(std::make_unique<App>()) {
     // Set by the harness only: the program itself never chooses drivers.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    dataDir_ = makeTempFolder();
+    dataDir_ = folder_.path().string();
     desktop_standin::setDataDirectory(dataDir_);
     app_->seams.manualClock = true;
     app_->seams.ticks = 1000;
@@ -30,8 +24,6 @@ AppHarness::AppHarness() : app_(std::make_unique<App>()) {
 AppHarness::~AppHarness() {
     app_->shutdown();
     app_.reset();
-    std::error_code error;
-    if (!dataDir_.empty()) std::filesystem::remove_all(dataDir_, error);
     desktop_standin::useRealDataDirectory();
 }
 

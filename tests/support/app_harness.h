@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "support/temp_folder.h"
 
 class AppHarness {
 public:
@@ -49,10 +50,8 @@ public:
     std::vector<std::string> logLines() const;
 
 private:
+    testsupport::TempFolder folder_;
     std::unique_ptr<App> app_;
     std::string dataDir_;
     bool started_ = false;
 };
-
-// A fresh empty folder under the system's temporary folder.
-std::string makeTempFolder();
