@@ -1,0 +1,528 @@
+#include "note/body_format.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "note/atomic_commit.h"
+#include "note/crc32.h"
+#include "note/validate.h"
+
+namespace dulk {
+
+namespace {
+
+constexpr std::uint16_t kWrittenVersion = 3;
+constexpr std::size_t kPaletteBytes = 256 * 4;
+constexpr std::size_t kMaxTitle = 256;
+constexpr std::size_t kMaxDescription = 4096;
+constexpr std::size_t kMaxName = 128;
+constexpr std::size_t kMaxTrackName = 64;
+constexpr std::string_view kNullId = "0000000000000000";
+
+constexpr const char* kNoMemory = "not enough memory";
+constexpr const char* kTooLarge = "file is too large";
+constexpr const char* kBadTrack = "invalid audio track";
+constexpr const char* kBadSize = "file size is outside supported bounds";
+constexpr const char* kBadHeader = "invalid or truncated DULK header";
+constexpr const char* kBadLayout = "unsupported DULK layout or failed file CRC";
+constexpr const char* kBadPalette = "truncated palette";
+constexpr const char* kBadMetadata = "invalid or truncated metadata";
+constexpr const char* kBadLayer = "invalid frame layer or failed layer CRC";
+constexpr const char* kBadAudio = "invalid audio metadata";
+constexpr const char* kBadEffectSpeed = "invalid sound-effect speed metadata";
+constexpr const char* kBadTriggers = "truncated audio triggers";
+constexpr const char* kBadSamples = "truncated audio or failed audio CRC";
+constexpr const char* kTrailing = "unexpected trailing data";
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+bool fail(std::string& error, const char* message) {
+    error = message;
+    return false;
+}
+
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t le32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+std::uint64_t le64(const std::uint8_t* p) { return std::uint64_t{le32(p)} | std::uint64_t{le32(p + 4)} << 32; }
+
+void put32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Appends to a body that grows without ever passing the size limit: every record is measured
+// before it is written, so a huge note fails before it builds a huge buffer.
+class Writer {
+public:
+    Writer(std::vector<std::uint8_t>& out, std::size_t spare, std::uint64_t limit)
+        : out_(out), spare_(spare), limit_(limit) {}
+
+    bool room(std::size_t extra) {
+        const std::size_t need = out_.size() + extra;
+        if (extra > limit_ || need > limit_) return false;
+        if (out_.capacity() < need + spare_) {
+            const std::size_t doubled = std::min<std::size_t>(out_.capacity() * 2, limit_ + spare_);
+            out_.reserve(std::max(need + spare_, doubled));
+        }
+        return true;
+    }
+    void u8(std::uint8_t v) { out_.push_back(v); }
+    void u16(std::uint16_t v) { le(v, 2); }
+    void u32(std::uint32_t v) { le(v, 4); }
+    void u64(std::uint64_t v) { le(v, 8); }
+    void bytes(const void* data, std::size_t length) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        out_.insert(out_.end(), p, p + length);
+    }
+    void text(const std::string& s) {
+        u16(static_cast<std::uint16_t>(s.size()));
+        bytes(s.data(), s.size());
+    }
+    void id(const std::string& s) {
+        const std::string stored = s.empty() ? std::string(kNullId) : upperId(s);
+        bytes(stored.data(), stored.size());
+    }
+
+private:
+    void le(std::uint64_t v, int width) {
+        for (int i = 0; i < width; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    std::vector<std::uint8_t>& out_;
+    std::size_t spare_;
+    std::uint64_t limit_;
+};
+
+std::uint8_t flagsOf(const Metadata& m) {
+    return static_cast<std::uint8_t>((m.locked ? 1 : 0) | (m.allowSpinoffs ? 2 : 0) | (m.musicAttachedToSpeed ? 4 : 0) |
+                                     (m.loop ? 0 : 8));
+}
+
+bool writeSamples(Writer& w, const std::vector<std::int16_t>& samples) {
+    const std::size_t byteCount = samples.size() * 2;
+    if constexpr (kLittleEndian) {
+        const auto* raw = reinterpret_cast<const std::uint8_t*>(samples.data());
+        w.u32(static_cast<std::uint32_t>(samples.size()));
+        w.u32(crc32(raw, byteCount));
+        w.bytes(raw, byteCount);
+    } else {
+        std::vector<std::uint8_t> raw(byteCount);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            raw[2 * i] = static_cast<std::uint8_t>(samples[i]);
+            raw[2 * i + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(samples[i]) >> 8);
+        }
+        w.u32(static_cast<std::uint32_t>(samples.size()));
+        w.u32(crc32(raw.data(), raw.size()));
+        w.bytes(raw.data(), raw.size());
+    }
+    return true;
+}
+
+bool buildBody(const Document& note, std::size_t spare, std::uint64_t limit, std::vector<std::uint8_t>& body,
+               std::string& error) {
+    const Metadata& m = note.metadata;
+    const std::size_t textBytes = m.title.size() + m.description.size() + m.authorName.size() +
+        m.originalAuthorName.size() + m.editorName.size();
+    body.reserve(1060 + 10 + textBytes + 6 * 16 + 20 + 256 * note.frames.size() + spare);
+    Writer w(body, spare, limit);
+
+    w.bytes("DULK", 4);
+    w.u16(kWrittenVersion);
+    w.u16(kBodyHeaderSize);
+    w.u64(0);  // body size, patched at the end
+    w.u32(0);  // body CRC-32, patched at the end
+    w.u16(kCanvasWidth);
+    w.u16(kCanvasHeight);
+    w.u8(kLayerCount);
+    w.u16(256);
+    w.u8(m.fps);
+    w.u8(flagsOf(m));
+    w.u32(static_cast<std::uint32_t>(note.frames.size()));
+    w.u8(static_cast<std::uint8_t>(note.tracks.size()));
+    w.u16(m.speed);
+
+    for (const Color& c : note.palette) {
+        const std::uint8_t entry[4] = {c.r, c.g, c.b, c.a};
+        w.bytes(entry, 4);
+    }
+    for (const std::string* text : {&m.title, &m.description, &m.authorName, &m.originalAuthorName, &m.editorName})
+        w.text(*text);
+    for (const std::string* id : {&m.authorId, &m.originalAuthorId, &m.editorId, &m.noteId, &m.rootId, &m.parentId})
+        w.id(*id);
+    w.u64(m.createdAt);
+    w.u64(m.modifiedAt);
+    w.u32(m.coverFrame);
+
+    std::vector<std::uint8_t> packed(packedBound(kLayerSize));
+    for (const Frame& frame : note.frames) {
+        for (const auto& layer : frame.layers) {
+            const std::size_t length = packLayer(layer.data(), layer.size(), packed.data());
+            if (!w.room(9 + length)) return fail(error, kTooLarge);
+            w.u8(1);
+            w.u32(static_cast<std::uint32_t>(length));
+            w.u32(crc32(packed.data(), length));
+            w.bytes(packed.data(), length);
+        }
+    }
+
+    for (std::size_t i = 0; i < note.tracks.size(); ++i) {
+        const AudioTrack& t = note.tracks[i];
+        const std::size_t recordBytes = 1 + 1 + 1 + 4 + 2 + t.name.size() + 2 + 2 * t.triggers.size() + 4 + 4 +
+            2 * t.samples.size();
+        if (!w.room(recordBytes)) return fail(error, kTooLarge);
+        w.u8(static_cast<std::uint8_t>(i));
+        w.u8(t.channels);
+        w.u8(t.recordedSpeed != 0 ? t.recordedSpeed : t.recordedFps);
+        w.u32(t.sampleRate);
+        w.text(t.name);
+        w.u16(static_cast<std::uint16_t>(t.triggers.size()));
+        for (const std::uint16_t trigger : t.triggers) w.u16(trigger);
+        writeSamples(w, t.samples);
+    }
+
+    const std::uint64_t size = body.size();
+    for (int i = 0; i < 8; ++i) body[8 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    put32(body.data() + 16, crc32(body.data() + kBodyHeaderSize, body.size() - kBodyHeaderSize));
+    return true;
+}
+
+// Reads fields from a body without ever looking past its end; each read reports only whether it
+// worked and the caller picks the message.
+class Reader {
+public:
+    Reader(const std::uint8_t* data, std::size_t size, std::size_t position) : data_(data), size_(size), pos_(position) {}
+
+    std::size_t left() const { return size_ - pos_; }
+    const std::uint8_t* take(std::size_t length) {
+        if (length > left()) return nullptr;
+        const std::uint8_t* p = data_ + pos_;
+        pos_ += length;
+        return p;
+    }
+    bool u8(std::uint8_t& v) {
+        const auto* p = take(1);
+        if (p != nullptr) v = *p;
+        return p != nullptr;
+    }
+    bool u16(std::uint16_t& v) {
+        const auto* p = take(2);
+        if (p != nullptr) v = le16(p);
+        return p != nullptr;
+    }
+    bool u32(std::uint32_t& v) {
+        const auto* p = take(4);
+        if (p != nullptr) v = le32(p);
+        return p != nullptr;
+    }
+    bool u64(std::uint64_t& v) {
+        const auto* p = take(8);
+        if (p != nullptr) v = le64(p);
+        return p != nullptr;
+    }
+    bool text(std::string& out, std::size_t limit) {
+        std::uint16_t length = 0;
+        if (!u16(length) || length > limit) return false;
+        const auto* p = take(length);
+        if (p == nullptr) return false;
+        const std::string_view view(reinterpret_cast<const char*>(p), length);
+        if (view.find('\0') != std::string_view::npos || !validUtf8(view)) return false;
+        out.assign(view);
+        return true;
+    }
+    bool id(std::string& out, bool allowNone) {
+        const auto* p = take(16);
+        if (p == nullptr) return false;
+        const std::string_view view(reinterpret_cast<const char*>(p), 16);
+        if (allowNone && view == kNullId) {
+            out.clear();
+            return true;
+        }
+        if (!isValidWkid(view)) return false;
+        out = upperId(view);
+        return true;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_;
+};
+
+void remapPalette(Color& c) {
+    if (c.a == 0) return;
+    if (c.r == 26 && c.g == 40 && c.b == 72) {
+        c = Color{132, 66, 183, c.a};
+    } else if (c.r == 92 && c.g == 224 && c.b == 36) {
+        c = Color{239, 68, 133, c.a};
+    }
+}
+
+bool readMetadata(Reader& r, Metadata& m) {
+    return r.text(m.title, kMaxTitle) && r.text(m.description, kMaxDescription) && r.text(m.authorName, kMaxName) &&
+        r.text(m.originalAuthorName, kMaxName) && r.text(m.editorName, kMaxName) && r.id(m.authorId, false) &&
+        r.id(m.originalAuthorId, false) && r.id(m.editorId, false) && r.id(m.noteId, false) &&
+        r.id(m.rootId, false) && r.id(m.parentId, true) && r.u64(m.createdAt) && r.u64(m.modifiedAt) &&
+        r.u32(m.coverFrame);
+}
+
+bool readLayer(Reader& r, std::vector<std::uint8_t>& layer) {
+    std::uint8_t coding = 0;
+    std::uint32_t length = 0;
+    std::uint32_t crc = 0;
+    if (!r.u8(coding) || coding != 1 || !r.u32(length) || length < 1 || length > kMaxPackedLayer || !r.u32(crc))
+        return false;
+    const std::uint8_t* packed = r.take(length);
+    return packed != nullptr && crc32(packed, length) == crc &&
+        unpackLayer(packed, length, layer.data(), layer.size());
+}
+
+struct Header {
+    std::uint16_t version;
+    std::uint8_t fps;
+    std::uint8_t flags;
+    std::uint32_t frameCount;
+    std::uint8_t trackCount;
+    std::uint16_t speed;
+};
+
+bool readTracks(Reader& r, const Header& h, std::vector<AudioTrack>& tracks, std::string& error) {
+    std::uint64_t totalSamples = 0;
+    for (std::size_t i = 0; i < h.trackCount; ++i) {
+        AudioTrack track;
+        std::uint8_t index = 0;
+        std::uint8_t rate = 0;
+        std::uint16_t triggerCount = 0;
+        if (!r.u8(index) || !r.u8(track.channels) || (h.version >= 2 && !r.u8(rate)) || !r.u32(track.sampleRate) ||
+            !r.text(track.name, kMaxTrackName) || !r.u16(triggerCount))
+            return fail(error, kBadAudio);
+        if (index != i || triggerCount > h.frameCount || (i == 0 && triggerCount != 0)) return fail(error, kBadAudio);
+        if (h.version == 1) {
+            track.recordedFps = i == 0 ? h.fps : 0;
+        } else if (h.version == 2 || h.speed == 0) {
+            track.recordedFps = rate;
+        } else if (i == 0) {
+            track.recordedSpeed = rate;
+        } else if (rate != 0) {
+            return fail(error, kBadEffectSpeed);
+        }
+        const std::uint8_t* triggers = r.take(2 * std::size_t{triggerCount});
+        if (triggers == nullptr) return fail(error, kBadTriggers);
+        track.triggers.resize(triggerCount);
+        for (std::size_t k = 0; k < triggerCount; ++k) track.triggers[k] = le16(triggers + 2 * k);
+        std::uint32_t count = 0;
+        std::uint32_t crc = 0;
+        if (!r.u32(count) || !r.u32(crc)) return fail(error, kBadAudio);
+        if (totalSamples + count > kMaxTotalSamples || (track.channels != 1 && track.channels != 2) ||
+            count % track.channels != 0 || track.sampleRate < 8000 || track.sampleRate > 48000)
+            return fail(error, kBadAudio);
+        const std::uint8_t* raw = r.take(2 * std::size_t{count});
+        if (raw == nullptr || crc32(raw, 2 * std::size_t{count}) != crc) return fail(error, kBadSamples);
+        track.samples.resize(count);
+        if constexpr (kLittleEndian) {
+            std::memcpy(track.samples.data(), raw, 2 * std::size_t{count});
+        } else {
+            for (std::size_t k = 0; k < count; ++k) track.samples[k] = static_cast<std::int16_t>(le16(raw + 2 * k));
+        }
+        totalSamples += count;
+        tracks.push_back(std::move(track));
+    }
+    return true;
+}
+
+bool readBody(const std::uint8_t* data, std::size_t size, std::uint16_t versionOverride, Document& target,
+              std::string& error) {
+    if (size < kBodyHeaderSize || size > kMaxBodySize) return fail(error, kBadSize);
+    if (std::memcmp(data, "DULK", 4) != 0) return fail(error, kBadHeader);
+    Header h{};
+    h.version = versionOverride != 0 ? versionOverride : le16(data + 4);
+    h.fps = data[27];
+    h.flags = data[28];
+    h.frameCount = le32(data + 29);
+    h.trackCount = data[33];
+    h.speed = le16(data + 34);
+    if (h.version < 1 || h.version > 3 || le16(data + 6) != kBodyHeaderSize || data[24] != kLayerCount ||
+        le16(data + 20) != kCanvasWidth || le16(data + 22) != kCanvasHeight || le16(data + 25) != 256 || h.fps < 1 ||
+        h.fps > 30 || le64(data + 8) != size)
+        return fail(error, kBadLayout);
+    if (h.flags > (h.version == 1 ? 3 : 15) || h.frameCount < 1 || h.frameCount > kMaxFrames ||
+        h.trackCount > kMaxTracks || (h.version == 3 ? h.speed > 8 : h.speed != 0) ||
+        crc32(data + kBodyHeaderSize, size - kBodyHeaderSize) != le32(data + 16))
+        return fail(error, kBadLayout);
+
+    Document note;
+    Metadata& m = note.metadata;
+    m.fps = h.fps;
+    m.locked = (h.flags & 1) != 0;
+    m.allowSpinoffs = (h.flags & 2) != 0;
+    m.musicAttachedToSpeed = h.version == 1 || (h.flags & 4) != 0;
+    m.loop = h.version == 1 || (h.flags & 8) == 0;
+    m.speed = h.version == 3 ? static_cast<std::uint8_t>(h.speed) : 0;
+
+    Reader r(data, size, kBodyHeaderSize);
+    const std::uint8_t* palette = r.take(kPaletteBytes);
+    if (palette == nullptr) return fail(error, kBadPalette);
+    for (std::size_t i = 0; i < 256; ++i) {
+        note.palette[i] = Color{palette[4 * i], palette[4 * i + 1], palette[4 * i + 2], palette[4 * i + 3]};
+        remapPalette(note.palette[i]);
+    }
+    if (!readMetadata(r, m)) return fail(error, kBadMetadata);
+
+    note.frames.reserve(h.frameCount);
+    for (std::uint32_t f = 0; f < h.frameCount; ++f) {
+        Frame& frame = note.frames.emplace_back();
+        for (auto& layer : frame.layers)
+            if (!readLayer(r, layer)) return fail(error, kBadLayer);
+    }
+    if (!readTracks(r, h, note.tracks, error)) return false;
+    if (r.left() != 0) return fail(error, kTrailing);
+    if (!validate(note, error)) return false;
+    target = std::move(note);
+    error.clear();
+    return true;
+}
+
+}  // namespace
+
+std::size_t packLayer(const std::uint8_t* layer, std::size_t length, std::uint8_t* out) {
+    std::size_t p = 0;
+    std::size_t o = 0;
+    while (p < length) {
+        const std::uint8_t value = layer[p];
+        std::size_t run = 1;
+        while (p + run < length && layer[p + run] == value && run < 128) ++run;
+        if (run >= 3) {
+            out[o++] = static_cast<std::uint8_t>(0x80 | (run - 1));
+            out[o++] = value;
+            p += run;
+            continue;
+        }
+        // A literal packet; a pair stays inside it unless a third equal byte starts a run.
+        std::size_t q = p + run;
+        while (q < length && q - p <= 127) {
+            if (q + 2 < length && layer[q] == layer[q + 1] && layer[q + 1] == layer[q + 2]) break;
+            const std::size_t step = (q + 1 < length && layer[q + 1] == layer[q]) ? 2 : 1;
+            if (q - p + step > 128) break;
+            q += step;
+        }
+        out[o++] = static_cast<std::uint8_t>(q - p - 1);
+        std::memcpy(out + o, layer + p, q - p);
+        o += q - p;
+        p = q;
+    }
+    return o;
+}
+
+bool unpackLayer(const std::uint8_t* packed, std::size_t packedLength, std::uint8_t* layer, std::size_t length) {
+    std::size_t i = 0;
+    std::size_t o = 0;
+    while (i < packedLength) {
+        const std::uint8_t control = packed[i++];
+        if (control & 0x80) {
+            const std::size_t count = (control & 0x7Fu) + 1;
+            if (i >= packedLength || count > length - o) return false;
+            std::memset(layer + o, packed[i++], count);
+            o += count;
+        } else {
+            const std::size_t count = control + 1u;
+            if (count > packedLength - i || count > length - o) return false;
+            std::memcpy(layer + o, packed + i, count);
+            i += count;
+            o += count;
+        }
+    }
+    return o == length;
+}
+
+namespace detail {
+
+bool serializeWithSpare(const Document& note, std::size_t spare, std::vector<std::uint8_t>& out, std::string& error,
+                        std::uint64_t limit) {
+    if (!validate(note, error)) return false;
+    // The recorded rate byte means a speed when the note has one, so an fps on the music track of a
+    // note with a speed would be read back as something else.
+    if (!note.tracks.empty() && note.metadata.speed != 0 && note.tracks[0].recordedFps != 0)
+        return fail(error, kBadTrack);
+    try {
+        std::vector<std::uint8_t> body;
+        if (!buildBody(note, spare, std::min(limit, kMaxBodySize), body, error)) return false;
+        out = std::move(body);
+    } catch (const std::bad_alloc&) {
+        return fail(error, kNoMemory);
+    }
+    error.clear();
+    return true;
+}
+
+bool deserializeBody(const std::uint8_t* data, std::size_t size, std::uint16_t version, Document& note,
+                     std::string& error) {
+    try {
+        return readBody(data, size, version, note, error);
+    } catch (const std::bad_alloc&) {
+        return fail(error, kNoMemory);
+    }
+}
+
+bool readWholeFile(const std::string& path, std::uint64_t limit, FileBytes& file, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(error, "could not open file");
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return fail(error, "could not read complete file");
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > limit) {
+        ::close(fd);
+        return fail(error, kTooLarge);
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[size == 0 ? 1 : size]);
+    if (!data) {
+        ::close(fd);
+        return fail(error, kNoMemory);
+    }
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, data.get() + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got != size) return fail(error, "could not read complete file");
+    file.data = std::move(data);
+    file.size = size;
+    error.clear();
+    return true;
+}
+
+}  // namespace detail
+
+bool serialize(const Document& note, std::vector<std::uint8_t>& out, std::string& error) {
+    return detail::serializeWithSpare(note, 0, out, error);
+}
+
+bool deserialize(const std::vector<std::uint8_t>& bytes, Document& note, std::string& error) {
+    return detail::deserializeBody(bytes.data(), bytes.size(), 0, note, error);
+}
+
+bool saveFile(const std::string& path, const Document& note, std::string& error) {
+    std::vector<std::uint8_t> body;
+    return serialize(note, body, error) && commitBytes(path, body, error);
+}
+
+bool loadFile(const std::string& path, Document& note, std::string& error) {
+    detail::FileBytes file;
+    return detail::readWholeFile(path, kMaxBodySize, file, error) &&
+        detail::deserializeBody(file.data.get(), file.size, 0, note, error);
+}
+
+}  // namespace dulk
