@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <thread>
 
@@ -11,21 +9,15 @@
 #include <unistd.h>
 
 #include "note/atomic_commit.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+Bytes readAll(const std::string& path) { return testsupport::readFileBytes(path); }
+void writeFile(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(testsupport::writeFileBytes(path, bytes)); }
 
 TEST(AtomicCommit, TemporaryNamesAreSiblingsWithASequenceNumber) {
     const std::string first = dulk::temporarySavePath("/notes/0123456789ABCDEF.dulk");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "note/crc32.h"
+#include "support/body_builder.h"
 
 namespace {
 
@@ -14,6 +15,16 @@ TEST(Crc32, MatchesTheCheckValueAndChains) {
     EXPECT_EQ(dulk::crc32(first, text.data() + 4, text.size() - 4), 0xCBF43926u);
     // The IEND chunk of every PNG file carries this CRC.
     EXPECT_EQ(dulk::crc32("IEND", 4), 0xAE426082u);
+}
+
+TEST(Crc32, AgreesWithABitwiseReferenceAcrossEightByteSteps) {
+    std::vector<std::uint8_t> data(1001);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 131 + (i >> 3));
+    for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 1001u}) {
+        EXPECT_EQ(dulk::crc32(data.data(), length), testsupport::referenceCrc32(data.data(), length)) << length;
+        EXPECT_EQ(dulk::crc32(dulk::crc32(data.data(), 3), data.data() + 3, length - 1),
+                  testsupport::referenceCrc32(data.data(), length + 2)) << length;
+    }
 }
 
 }  // namespace
