@@ -1,7 +1,7 @@
 #include <array>
 
 #include "app/app.h"
-#include "app/desktop_standins.h"
+#include "platform/desktop.h"
 #include "note/ids.h"
 
 std::string App::newId(const char* purpose) const {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "app/app.h"
-#include "app/desktop_standins.h"
+#include "platform/desktop.h"
 #include "app/preferences.h"
 #include "app/startup_files.h"
 #include "app/util.h"

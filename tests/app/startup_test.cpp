@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/desktop_standins.h"
 #include "app/startup_files.h"
 #include "support/app_harness.h"
 
@@ -98,7 +97,7 @@ TEST(Startup, AnUndecodableTitleLogoIsLoggedAndTheNameShown) {
 
 TEST(Startup, NoDataFolderFailsWithoutALogFile) {
     AppHarness harness;
-    desktop_standin::setDataDirectory("");
+    AppHarness::reportDataDir("");
     EXPECT_FALSE(harness.start());
     EXPECT_FALSE(harness.app().sdlStarted);
 }

@@ -6,14 +6,30 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/desktop_standins.h"
 
-AppHarness::AppHarness() : app_(std::make_unique<App>()) {
+namespace {
+
+std::string& reportedDataDir() {
+    static std::string folder;
+    return folder;
+}
+
+desktop::Services harnessServices() {
+    desktop::Services table{};
+    table.dataDirectory = []() { return reportedDataDir(); };
+    return table;
+}
+
+}  // namespace
+
+void AppHarness::reportDataDir(const std::string& folder) { reportedDataDir() = folder; }
+
+AppHarness::AppHarness()
+    : dataDir_(folder_.path().string()), services_(harnessServices()), app_(std::make_unique<App>()) {
     // Set by the harness only: the program itself never chooses drivers.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    dataDir_ = folder_.path().string();
-    desktop_standin::setDataDirectory(dataDir_);
+    reportDataDir(dataDir_);
     app_->seams.manualClock = true;
     app_->seams.ticks = 1000;
     app_->seams.assetDir = ASSET_SOURCE_DIR;
@@ -24,7 +40,6 @@ AppHarness::AppHarness() : app_(std::make_unique<App>()) {
 AppHarness::~AppHarness() {
     app_->shutdown();
     app_.reset();
-    desktop_standin::useRealDataDirectory();
 }
 
 bool AppHarness::start() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "platform/services.h"
 #include "support/temp_folder.h"
 
 class AppHarness {
@@ -21,6 +22,8 @@ public:
 
     App& app() { return *app_; }
     const std::string& dataDir() const { return dataDir_; }
+    // What the platform layer reports as the data folder from now on (empty: none).
+    static void reportDataDir(const std::string& folder);
 
     // Runs App::init; false when the start failed.
     bool start();
@@ -51,7 +54,8 @@ public:
 
 private:
     testsupport::TempFolder folder_;
-    std::unique_ptr<App> app_;
     std::string dataDir_;
+    desktop::ScopedServices services_;
+    std::unique_ptr<App> app_;
     bool started_ = false;
 };
