@@ -1,0 +1,149 @@
+#include "note/signed_file.h"
+
+#include <cstring>
+#include <new>
+
+#include <sodium.h>
+
+#include "note/atomic_commit.h"
+#include "note/hash.h"
+#include "note/ids.h"
+#include "note/labels.h"
+#include "note/signing.h"
+#include "note/validate.h"
+
+namespace dulk {
+
+namespace {
+
+constexpr const char kPublicMarker[4] = {'D', 'U', 'L', '3'};
+constexpr const char kLegacyMarker[4] = {'D', 'U', 'L', 'S'};
+constexpr std::size_t kIdentityBytes = 3 * 48;
+
+bool fail(std::string& error, const char* message) {
+    error = message;
+    return false;
+}
+
+void appendIdentity(std::vector<std::uint8_t>& out, const PublicIdentity& identity) {
+    out.insert(out.end(), identity.publicKey.begin(), identity.publicKey.end());
+    out.insert(out.end(), identity.deviceTag.begin(), identity.deviceTag.end());
+}
+
+PublicIdentity identityAt(const std::uint8_t* p) {
+    PublicIdentity identity;
+    std::memcpy(identity.publicKey.data(), p, 32);
+    std::memcpy(identity.deviceTag.data(), p + 32, 16);
+    return identity;
+}
+
+// What the editor signs: the label, the body and the three identities as the footer holds them.
+Digest publicSignatureDigest(const std::uint8_t* body, std::size_t bodySize, const std::uint8_t* identities) {
+    Sha256 hash;
+    hash.update(kSignatureLabel.data(), kSignatureLabel.size());
+    hash.update(body, bodySize);
+    hash.update(identities, kIdentityBytes);
+    return hash.finish();
+}
+
+bool signerIsLastEditor(const Metadata& m, const SigningIdentity& signer) {
+    const PublicIdentity& mine = signer.publicIdentity;
+    return hasPublicIdentity(mine) && sameId(deriveWkid(mine), m.editorId) && hasPublicIdentity(m.editorIdentity) &&
+        m.editorIdentity.publicKey == mine.publicKey && m.editorIdentity.deviceTag == mine.deviceTag;
+}
+
+bool readPublicSigned(const std::uint8_t* data, std::size_t size, Document& target, std::string& error) {
+    const std::uint8_t* footer = data + size - kPublicFooterSize;
+    const std::uint8_t* identities = footer + 4;
+    const PublicIdentity author = identityAt(identities);
+    const PublicIdentity original = identityAt(identities + 48);
+    const PublicIdentity editor = identityAt(identities + 96);
+    if (!hasPublicIdentity(editor)) return fail(error, "public identity footer is invalid");
+    const std::size_t bodySize = size - kPublicFooterSize;
+    if (bodySize < 6 || data[4] != 3 || data[5] != 0) return fail(error, "unsupported public signed Tamberlino version");
+    const Digest digest = publicSignatureDigest(data, bodySize, identities);
+    if (!ensureSodium() ||
+        crypto_sign_verify_detached(footer + 148, digest.data(), digest.size(), editor.publicKey.data()) != 0)
+        return fail(error, "Tamberlino public signature is invalid");
+    // The signature covers the bytes as stored; the older layout is tried by reading the version
+    // field as 1, never by changing the caller's bytes.
+    Document note;
+    if (!detail::deserializeBody(data, bodySize, 0, note, error) &&
+        !detail::deserializeBody(data, bodySize, 1, note, error))
+        return false;
+    note.metadata.authorIdentity = author;
+    note.metadata.originalAuthorIdentity = original;
+    note.metadata.editorIdentity = editor;
+    if (!validate(note, error)) return false;
+    target = std::move(note);
+    error.clear();
+    return true;
+}
+
+bool readLegacy(const std::uint8_t* data, std::size_t size, Document& target, const FileKey& fileKey,
+                std::string& error) {
+    const std::size_t bodySize = size - kLegacyTrailerSize;
+    const Digest mac = hmacSha256(fileKey, data, bodySize);
+    if (sodium_memcmp(mac.data(), data + bodySize + 4, mac.size()) != 0)
+        return fail(error, "Tamberlino signature is invalid");
+    if (bodySize < 6 || data[5] != 0 || (data[4] != 2 && data[4] != 3))
+        return fail(error, "unsupported signed Tamberlino version");
+    // Marked version 2 or 3, such a body is read with the version-3 layout, or failing that version 1.
+    return detail::deserializeBody(data, bodySize, 3, target, error) ||
+        detail::deserializeBody(data, bodySize, 1, target, error);
+}
+
+bool dispatch(const std::uint8_t* data, std::size_t size, Document& note, const FileKey& fileKey, std::string& error) {
+    if (size >= kPublicFooterSize && std::memcmp(data + size - kPublicFooterSize, kPublicMarker, 4) == 0)
+        return readPublicSigned(data, size, note, error);
+    if (size >= kLegacyTrailerSize && std::memcmp(data + size - kLegacyTrailerSize, kLegacyMarker, 4) == 0)
+        return readLegacy(data, size, note, fileKey, error);
+    if (size <= 5 || (data[4] == 1 && data[5] == 0)) return detail::deserializeBody(data, size, 0, note, error);
+    return fail(error, "signed Tamberlino is missing its signature");
+}
+
+}  // namespace
+
+bool savePublicSignedFile(const std::string& path, const Document& note, const SigningIdentity& signer,
+                          std::string& error) {
+    const Metadata& m = note.metadata;
+    if (!signerIsLastEditor(m, signer)) return fail(error, "document last editor does not match signing identity");
+    std::vector<std::uint8_t> bytes;
+    if (!detail::serializeWithSpare(note, kPublicFooterSize, bytes, error)) return false;
+    const std::size_t bodySize = bytes.size();
+    bytes.insert(bytes.end(), kPublicMarker, kPublicMarker + 4);
+    appendIdentity(bytes, m.authorIdentity);
+    appendIdentity(bytes, m.originalAuthorIdentity);
+    appendIdentity(bytes, m.editorIdentity);
+    const Digest digest = publicSignatureDigest(bytes.data(), bodySize, bytes.data() + bodySize + 4);
+    // signMessage also refuses a key pair whose halves do not belong together, which would otherwise
+    // give a file that nobody can verify.
+    Signature signature{};
+    std::string signError;
+    if (!signMessage(signer, digest.data(), digest.size(), signature, signError))
+        return fail(error, "could not sign Tamberlino");
+    bytes.insert(bytes.end(), signature.begin(), signature.end());
+    return commitBytes(path, bytes, error);
+}
+
+bool saveSignedFile(const std::string& path, const Document& note, const FileKey& fileKey, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    if (!detail::serializeWithSpare(note, kLegacyTrailerSize, bytes, error)) return false;
+    const Digest mac = hmacSha256(fileKey, bytes.data(), bytes.size());
+    bytes.insert(bytes.end(), kLegacyMarker, kLegacyMarker + 4);
+    bytes.insert(bytes.end(), mac.begin(), mac.end());
+    return commitBytes(path, bytes, error);
+}
+
+bool loadSignedFile(const std::string& path, Document& note, const FileKey& fileKey, std::string& error) {
+    detail::FileBytes file;
+    return detail::readWholeFile(path, kMaxNoteFileSize, file, error) &&
+        dispatch(file.data.get(), file.size, note, fileKey, error);
+}
+
+bool deserializeSigned(const std::vector<std::uint8_t>& bytes, Document& note, const FileKey& fileKey,
+                       std::string& error) {
+    return dispatch(bytes.data(), bytes.size(), note, fileKey, error);
+}
+
+}  // namespace dulk

@@ -1,0 +1,34 @@
+// The stored forms of a note file: public-signed (body and a footer with the three identities and the
+// editor's Ed25519 signature; the only form the program writes), legacy keyed (body and an HMAC under
+// the installation's file key) and unsigned version-1 bodies from old files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "note/body_format.h"
+#include "note/model.h"
+
+namespace dulk {
+
+using FileKey = std::array<std::uint8_t, 32>;
+
+inline constexpr std::size_t kPublicFooterSize = 212;
+inline constexpr std::size_t kLegacyTrailerSize = 36;
+// The largest body with its footer, so that whatever the writer saves can be read again.
+inline constexpr std::uint64_t kMaxNoteFileSize = kMaxBodySize + kPublicFooterSize;
+
+// Writes the public-signed form; the signer must be the note's last editor.
+bool savePublicSignedFile(const std::string& path, const Document& note, const SigningIdentity& signer,
+                          std::string& error);
+// Writes the legacy keyed form.
+bool saveSignedFile(const std::string& path, const Document& note, const FileKey& fileKey, std::string& error);
+
+// Reads any stored form; `note` is replaced only on success.
+bool loadSignedFile(const std::string& path, Document& note, const FileKey& fileKey, std::string& error);
+bool deserializeSigned(const std::vector<std::uint8_t>& bytes, Document& note, const FileKey& fileKey,
+                       std::string& error);
+
+}  // namespace dulk
