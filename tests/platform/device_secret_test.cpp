@@ -7,21 +7,15 @@
 #include <fstream>
 
 #include "platform/native.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using desktop::native::deviceSecret;
 
-std::vector<std::uint8_t> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::readFileBytes;
+using testsupport::writeFileBytes;
 
 class DeviceSecret : public testing::Test {
 protected:
@@ -31,11 +25,11 @@ protected:
     }
     // A file that stays exactly as it was after a refused call.
     void expectRefusedAndKept(const std::vector<std::uint8_t>& content) {
-        writeAll(file(), content);
+        ASSERT_TRUE(writeFileBytes(file(), content));
         std::vector<std::uint8_t> secret;
         EXPECT_FALSE(deviceSecret(temp_.path().string(), secret));
         EXPECT_TRUE(secret.empty());
-        EXPECT_EQ(readAll(file()), content);
+        EXPECT_EQ(readFileBytes(file()), content);
     }
     testsupport::TempFolder temp_;
 };
@@ -47,12 +41,12 @@ TEST_F(DeviceSecret, FirstCallCreatesAPrivateFileAndLaterCallsReadTheSameSecret)
     struct stat info {};
     ASSERT_EQ(stat(file().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    const std::vector<std::uint8_t> stored = readAll(file());
+    const std::vector<std::uint8_t> stored = readFileBytes(file());
     EXPECT_EQ(std::search(stored.begin(), stored.end(), first.begin(), first.end()), stored.end())
         << "the secret is stored sealed, not in the clear";
     ASSERT_TRUE(deviceSecret(temp_.path().string(), second));
     EXPECT_EQ(first, second);
-    EXPECT_EQ(readAll(file()), stored);
+    EXPECT_EQ(readFileBytes(file()), stored);
 }
 
 TEST_F(DeviceSecret, AFileSealedForAnotherMachineIsRefusedAndLeftAlone) {
@@ -75,7 +69,7 @@ TEST_F(DeviceSecret, OnlyExactly32SealedBytesAreAccepted) {
     }
     std::vector<std::uint8_t> blob;
     ASSERT_TRUE(desktop::native::sealDeviceBlob(ownKey(), std::vector<std::uint8_t>(32, 5), blob));
-    writeAll(file(), blob);
+    ASSERT_TRUE(writeFileBytes(file(), blob));
     std::vector<std::uint8_t> secret;
     ASSERT_TRUE(deviceSecret(temp_.path().string(), secret));
     EXPECT_EQ(secret, std::vector<std::uint8_t>(32, 5));
