@@ -1,7 +1,16 @@
 // Minimal stand-ins for the note library's App entry points until the library lands.
 #include "app/app.h"
 
-bool App::saveDocument(bool) { return note.open; }
+bool App::saveDocument(bool) {
+    if (!note.open) return false;
+    if (note.document.metadata.locked && note.dirty) {
+        toast.text = "This Tamberlino is locked and cannot be edited";
+        toast.untilTicks = now() + 2500;
+        return false;
+    }
+    note.dirty = false;
+    return true;
+}
 void App::scanLibrary() {}
 void App::scanImports() {}
 void App::openItem(std::uint64_t, bool) {}

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "app/util.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+TEST(Join, AlwaysPutsOneSlashBetween) {
+    EXPECT_EQ(join("a", "b"), "a/b");
+    EXPECT_EQ(join("", "b"), "/b");
+    EXPECT_EQ(join("a/", "b"), "a//b");
+}
+
+TEST(EndsWith, IsACaseSensitiveSuffixTest) {
+    EXPECT_FALSE(endsWith("note.dulk", ".DULK"));
+    EXPECT_TRUE(endsWith("note.DULK", ".DULK"));
+    EXPECT_TRUE(endsWith("anything", ""));
+    EXPECT_TRUE(endsWith("", ""));
+    EXPECT_FALSE(endsWith(".dulk", "a.dulk"));
+}
+
+TEST(SplitTabs, KeepsEveryFieldIncludingEmptyOnes) {
+    EXPECT_EQ(splitTabs("a\t\tb"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(splitTabs(""), (std::vector<std::string>{""}));
+    EXPECT_EQ(splitTabs("a\t"), (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(splitTabs("a b\r"), (std::vector<std::string>{"a b\r"}));
+}
+
+class DateTextUtc : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("TZ");
+        saved_ = old != nullptr ? old : "";
+        hadTz_ = old != nullptr;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (hadTz_) setenv("TZ", saved_.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string saved_;
+    bool hadTz_ = false;
+};
+
+TEST_F(DateTextUtc, WritesEnglishLocalDates) {
+    EXPECT_EQ(dateText(0), "Unknown");
+    EXPECT_EQ(dateText(86400), "January 02 1970 00:00:00");
+    EXPECT_EQ(dateText(1772719389), "March 05 2026 14:03:09");
+    EXPECT_EQ(dateText(1ULL << 63), "Unknown");
+    EXPECT_EQ(dateText(~0ULL), "Unknown");
+}
+
+TEST(ReadBinaryFile, ReadsUpTo4096Bytes) {
+    const testsupport::TempFolder folder;
+    std::vector<std::uint8_t> bytes = {9, 9};
+    ASSERT_TRUE(testsupport::writeFileBytes(folder.file("exact"), std::vector<std::uint8_t>(4096, 7)));
+    ASSERT_TRUE(testsupport::writeFileBytes(folder.file("over"), std::vector<std::uint8_t>(4097, 7)));
+    ASSERT_TRUE(testsupport::writeFileBytes(folder.file("empty"), {}));
+    EXPECT_FALSE(readBinaryFile(folder.file("over"), bytes));
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{9, 9}));
+    EXPECT_FALSE(readBinaryFile(folder.file("missing"), bytes));
+    EXPECT_EQ(bytes.size(), 2u);
+    EXPECT_TRUE(readBinaryFile(folder.file("exact"), bytes));
+    EXPECT_EQ(bytes, std::vector<std::uint8_t>(4096, 7));
+    EXPECT_TRUE(readBinaryFile(folder.file("empty"), bytes));
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST(EnsureDir, CreatesParentsAndIgnoresFailures) {
+    const testsupport::TempFolder folder;
+    ensureDir(folder.file("a/b/c"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.file("a/b/c")));
+    ensureDir(folder.file("a/b/c"));
+    ASSERT_TRUE(testsupport::writeFileBytes(folder.file("file"), {1}));
+    ensureDir(folder.file("file/sub"));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("file/sub")));
+}
+
+struct PrefixCase {
+    std::string text;
+    std::size_t n;
+    std::string byCharacters;
+    std::string byBytes;
+};
+
+class Utf8Prefixes : public testing::TestWithParam<PrefixCase> {};
+
+TEST_P(Utf8Prefixes, CutWithoutSplittingACharacter) {
+    const PrefixCase& c = GetParam();
+    EXPECT_EQ(utf8Prefix(c.text, c.n), c.byCharacters);
+    EXPECT_EQ(utf8BytePrefix(c.text, c.n), c.byBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8Prefixes,
+    testing::Values(PrefixCase{"e\xC3\xA9x", 2, "e\xC3\xA9", "e"}, PrefixCase{"e\xC3\xA9x", 3, "e\xC3\xA9x", "e\xC3\xA9"},
+                    PrefixCase{"ab", 5, "ab", "ab"}, PrefixCase{"abc", 0, "", ""},
+                    PrefixCase{"\x80\x80\x80", 2, "\x80\x80", ""},
+                    PrefixCase{"\xF0\x9F\x98\x80z", 1, "\xF0\x9F\x98\x80", ""},
+                    PrefixCase{"\xE2\x82", 1, "\xE2\x82", ""}));
+
+TEST(ValidUtf8, RefusesBrokenSequences) {
+    EXPECT_TRUE(validUtf8("plain \xC3\xA9 \xF0\x9F\x98\x80"));
+    for (const char* bad : {"\xFF", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80"})
+        EXPECT_FALSE(validUtf8(bad)) << bad;
+}
+
+}  // namespace
