@@ -1,0 +1,91 @@
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "editor/compositing.h"
+#include "editor/fill.h"
+#include "editor/stroke.h"
+
+// A 1,000-unit stroke with a size-32 pen of each type; range(0) is the pen type, range(1) the zoom.
+static void BM_Stroke1000(benchmark::State& state) {
+    const auto mapping = editor::canvasMapping(static_cast<float>(state.range(1)), 0, 0);
+    std::vector<std::uint8_t> layer(dulk::kLayerSize, 0);
+    editor::ToolState tools;
+    tools.penType = static_cast<int>(state.range(0));
+    tools.penSize = 32;
+    for (auto _ : state) {
+        std::memset(layer.data(), 0, layer.size());
+        editor::StrokeState stroke;
+        editor::strokeStep(stroke, tools, mapping, 140, 200, 2, false, nullptr, layer);
+        editor::strokeStep(stroke, tools, mapping, 1140, 500, 2, false, nullptr, layer);
+        benchmark::DoNotOptimize(layer.data());
+    }
+    state.SetLabel(editor::penNames[static_cast<std::size_t>(state.range(0))]);
+}
+BENCHMARK(BM_Stroke1000)->ArgsProduct({benchmark::CreateDenseRange(0, 15, 1), {1, 8}})->Unit(benchmark::kMillisecond);
+
+static void BM_FillBlankLayer(benchmark::State& state) {
+    const std::vector<std::uint8_t> layer(dulk::kLayerSize, 0);
+    const int x = static_cast<int>(state.range(0));
+    const int y = static_cast<int>(state.range(1));
+    for (auto _ : state) benchmark::DoNotOptimize(editor::fillRegion(layer.data(), x, y));
+}
+BENCHMARK(BM_FillBlankLayer)->Args({0, 0})->Args({320, 180})->Unit(benchmark::kMillisecond);
+
+static dulk::Frame busyFrame() {
+    std::mt19937 rng(1);
+    std::uniform_int_distribution<int> index(0, 255);
+    dulk::Frame frame;
+    for (auto& layer : frame.layers) {
+        for (auto& v : layer) v = index(rng) < 128 ? 0 : static_cast<std::uint8_t>(index(rng));
+    }
+    return frame;
+}
+
+// A drawing: an opaque background, a translucent rectangle, opaque stripes and a translucent disc.
+static dulk::Frame drawnFrame() {
+    dulk::Frame frame;
+    for (int y = 0; y < 360; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const std::size_t p = static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x);
+            frame.layers[3][p] = 200;
+            if (x >= 100 && x < 400 && y >= 50 && y < 300) frame.layers[2][p] = 41;
+            if (y % 20 < 5) frame.layers[1][p] = 3;
+            if ((x - 320) * (x - 320) + (y - 180) * (y - 180) < 6400) frame.layers[0][p] = 43;
+        }
+    }
+    return frame;
+}
+
+// range(0): 0 = noise with a palette of only opaque and clear colours (the exact fast path),
+// 1 = noise with every other colour translucent (the worst case), 2 = a drawing with two translucent colours.
+static void BM_CompositeFrameTexture(benchmark::State& state) {
+    const dulk::Frame frame = state.range(0) == 2 ? drawnFrame() : busyFrame();
+    auto palette = dulk::defaultPalette();
+    if (state.range(0) == 1) {
+        for (int i = 1; i < 256; i += 2) palette[static_cast<std::size_t>(i)].a = static_cast<std::uint8_t>(i);
+    }
+    if (state.range(0) == 2) {
+        palette[41].a = 128;
+        palette[43].a = 60;
+    }
+    std::vector<std::uint8_t> rgba(editor::kFrameRgbaBytes);
+    for (auto _ : state) {
+        editor::compositeFrameTexture(frame, palette, rgba.data());
+        benchmark::DoNotOptimize(rgba.data());
+    }
+}
+BENCHMARK(BM_CompositeFrameTexture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+static void BM_CompositeThumbnail(benchmark::State& state) {
+    const dulk::Frame frame = busyFrame();
+    const auto palette = dulk::defaultPalette();
+    std::vector<std::uint8_t> rgba(editor::kFrameRgbaBytes);
+    for (auto _ : state) {
+        editor::compositeThumbnail(frame, palette, rgba.data());
+        benchmark::DoNotOptimize(rgba.data());
+    }
+}
+BENCHMARK(BM_CompositeThumbnail)->Unit(benchmark::kMillisecond);

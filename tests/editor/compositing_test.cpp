@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <vector>
+
+#include "editor/compositing.h"
+
+namespace {
+
+using Palette = std::array<dulk::Color, 256>;
+using Rgba = std::array<int, 4>;
+
+Rgba pixelAt(const std::vector<std::uint8_t>& rgba, std::size_t index) {
+    return {rgba[index * 4], rgba[index * 4 + 1], rgba[index * 4 + 2], rgba[index * 4 + 3]};
+}
+
+// The formulas written out plainly, every layer from the bottom, no shortcuts.
+Rgba referenceFrameTexture(const dulk::Frame& frame, const Palette& palette, std::size_t p) {
+    int r = 0, g = 0, b = 0, a = 0;
+    for (int l = 3; l >= 0; --l) {
+        const int index = frame.layers[static_cast<std::size_t>(l)][p];
+        const dulk::Color& s = palette[static_cast<std::size_t>(index)];
+        if (index == 0 || s.a == 0) continue;
+        const int outA = s.a + ((255 - s.a) * a + 127) / 255;
+        r = std::min(255, (s.r * s.a + (r * a * (255 - s.a)) / 255 + outA / 2) / outA);
+        g = std::min(255, (s.g * s.a + (g * a * (255 - s.a)) / 255 + outA / 2) / outA);
+        b = std::min(255, (s.b * s.a + (b * a * (255 - s.a)) / 255 + outA / 2) / outA);
+        a = outA;
+    }
+    return {r, g, b, a};
+}
+
+Rgba referenceThumbnail(const dulk::Frame& frame, const Palette& palette, std::size_t p) {
+    int r = 0, g = 0, b = 0, a = 0;
+    const int bottom = frame.layers[3][p];
+    if (bottom != 0 && palette[static_cast<std::size_t>(bottom)].a != 0) {
+        const dulk::Color& s = palette[static_cast<std::size_t>(bottom)];
+        r = s.r, g = s.g, b = s.b, a = s.a;
+    }
+    for (int l = 2; l >= 0; --l) {
+        const int index = frame.layers[static_cast<std::size_t>(l)][p];
+        if (index == 0) continue;
+        const dulk::Color& s = palette[static_cast<std::size_t>(index)];
+        const int outA = s.a + a * (255 - s.a) / 255;
+        if (outA != 0) {
+            r = std::min(255, (s.r * s.a + r * a * (255 - s.a) / 255) / outA);
+            g = std::min(255, (s.g * s.a + g * a * (255 - s.a) / 255) / outA);
+            b = std::min(255, (s.b * s.a + b * a * (255 - s.a) / 255) / outA);
+        }
+        a = outA;
+    }
+    return {r, g, b, a};
+}
+
+Palette randomPalette(std::mt19937& rng, bool onlyOpaqueOrClear) {
+    Palette palette;
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (auto& c : palette) {
+        c = {static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
+             static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng))};
+        if (onlyOpaqueOrClear) c.a = c.a < 64 ? 0 : 255;
+        else if (byte(rng) < 64) c.a = 255;
+    }
+    return palette;
+}
+
+dulk::Frame randomFrame(std::mt19937& rng) {
+    dulk::Frame frame;
+    std::uniform_int_distribution<int> index(0, 255);
+    std::uniform_int_distribution<int> coin(0, 2);
+    for (auto& layer : frame.layers) {
+        for (auto& v : layer) v = coin(rng) == 0 ? 0 : static_cast<std::uint8_t>(index(rng));
+    }
+    return frame;
+}
+
+TEST(Compositing, MatchesThePlainFormulasOnRandomFrames) {
+    std::mt19937 rng(7);
+    for (const bool binary : {false, true}) {
+        const Palette palette = randomPalette(rng, binary);
+        const dulk::Frame frame = randomFrame(rng);
+        std::vector<std::uint8_t> texture(editor::kFrameRgbaBytes);
+        std::vector<std::uint8_t> thumb(editor::kFrameRgbaBytes);
+        ASSERT_TRUE(editor::compositeFrameTexture(frame, palette, texture.data()));
+        ASSERT_TRUE(editor::compositeThumbnail(frame, palette, thumb.data()));
+        for (std::size_t p = 0; p < dulk::kLayerSize; ++p) {
+            ASSERT_EQ(pixelAt(texture, p), referenceFrameTexture(frame, palette, p)) << "pixel " << p;
+            ASSERT_EQ(pixelAt(thumb, p), referenceThumbnail(frame, palette, p)) << "pixel " << p;
+        }
+    }
+}
+
+TEST(Compositing, HalfAlphaOverOpaqueIsTheRoundedWeightedMean) {
+    Palette palette = dulk::defaultPalette();
+    palette[40] = {200, 100, 0, 128};
+    palette[41] = {0, 50, 255, 255};
+    dulk::Frame frame;
+    frame.layers[0][0] = 40;
+    frame.layers[3][0] = 41;
+    std::vector<std::uint8_t> rgba(editor::kFrameRgbaBytes);
+    ASSERT_TRUE(editor::compositeFrameTexture(frame, palette, rgba.data()));
+    // (128 s + 127 d + 127) / 255 per channel, alpha stays 255.
+    EXPECT_EQ(pixelAt(rgba, 0), (Rgba{(128 * 200 + 127) / 255, (128 * 100 + 127 * 50 + 127) / 255,
+                                      (127 * 255 + 127) / 255, 255}));
+    ASSERT_TRUE(editor::compositeThumbnail(frame, palette, rgba.data()));
+    EXPECT_EQ(pixelAt(rgba, 0), (Rgba{(128 * 200) / 255, (128 * 100 + 50 * 127) / 255, (255 * 127) / 255, 255}));
+}
+
+TEST(Compositing, TheTopLayerHidesOpaqueLayersBelow) {
+    const Palette palette = dulk::defaultPalette();
+    dulk::Frame frame;
+    frame.layers[0][5] = 5;
+    frame.layers[3][5] = 9;
+    frame.layers[3][6] = 9;
+    std::vector<std::uint8_t> rgba(editor::kFrameRgbaBytes);
+    ASSERT_TRUE(editor::compositeFrameTexture(frame, palette, rgba.data()));
+    EXPECT_EQ(pixelAt(rgba, 5), (Rgba{palette[5].r, palette[5].g, palette[5].b, 255}));
+    EXPECT_EQ(pixelAt(rgba, 6), (Rgba{palette[9].r, palette[9].g, palette[9].b, 255}));
+}
+
+TEST(Compositing, AnEmptyFrameIsTransparentWhateverIndexZeroSays) {
+    Palette palette = dulk::defaultPalette();
+    palette[0] = {255, 255, 255, 255};
+    const dulk::Frame frame;
+    std::vector<std::uint8_t> rgba(editor::kFrameRgbaBytes, 0xAB);
+    ASSERT_TRUE(editor::compositeFrameTexture(frame, palette, rgba.data()));
+    EXPECT_TRUE(std::all_of(rgba.begin(), rgba.end(), [](std::uint8_t v) { return v == 0; }));
+}
+
+TEST(Compositing, ALayerOfTheWrongSizeLeavesTheOutputUntouched) {
+    dulk::Frame frame;
+    frame.layers[2].resize(10);
+    std::vector<std::uint8_t> rgba(editor::kFrameRgbaBytes, 0xAB);
+    EXPECT_FALSE(editor::compositeFrameTexture(frame, dulk::defaultPalette(), rgba.data()));
+    EXPECT_FALSE(editor::compositeThumbnail(frame, dulk::defaultPalette(), rgba.data()));
+    EXPECT_EQ(rgba[0], 0xAB);
+}
+
+TEST(Compositing, TranslucentWhiteOverTranslucentWhiteStaysWhite) {
+    // The formulas as written give 256 here, which would wrap round to black.
+    std::uint8_t texture[4] = {255, 255, 255, 128};
+    std::uint8_t thumb[4] = {255, 255, 255, 254};
+    editor::blendFrameTexture(dulk::Color{255, 255, 255, 1}, texture);
+    editor::blendThumbnail(dulk::Color{255, 255, 255, 254}, thumb);
+    EXPECT_EQ((Rgba{texture[0], texture[1], texture[2]}), (Rgba{255, 255, 255}));
+    EXPECT_EQ((Rgba{thumb[0], thumb[1], thumb[2]}), (Rgba{255, 255, 255}));
+}
+
+TEST(Compositing, TheTwoFormulasRoundDifferently) {
+    const dulk::Color source{100, 100, 100, 100};
+    std::uint8_t texture[4] = {10, 10, 10, 100};
+    std::uint8_t thumb[4] = {10, 10, 10, 100};
+    editor::blendFrameTexture(source, texture);
+    editor::blendThumbnail(source, thumb);
+    EXPECT_EQ((Rgba{texture[0], texture[1], texture[2], texture[3]}), (Rgba{66, 66, 66, 161}));
+    EXPECT_EQ((Rgba{thumb[0], thumb[1], thumb[2], thumb[3]}), (Rgba{66, 66, 66, 160}));
+}
+
+}  // namespace
