@@ -328,7 +328,7 @@ bool readTracks(Reader& r, const Header& h, std::vector<AudioTrack>& tracks, std
         if (raw == nullptr || crc32(raw, 2 * std::size_t{count}) != crc) return fail(error, kBadSamples);
         track.samples.resize(count);
         if constexpr (kLittleEndian) {
-            std::memcpy(track.samples.data(), raw, 2 * std::size_t{count});
+            if (count != 0) std::memcpy(track.samples.data(), raw, 2 * std::size_t{count});
         } else {
             for (std::size_t k = 0; k < count; ++k) track.samples[k] = static_cast<std::int16_t>(le16(raw + 2 * k));
         }
@@ -390,6 +390,23 @@ bool readBody(const std::uint8_t* data, std::size_t size, std::uint16_t versionO
     return true;
 }
 
+// How many bytes from p on equal p[0], up to limit; compares eight bytes at a time, since empty
+// canvas makes most of a typical layer.
+std::size_t runLength(const std::uint8_t* p, std::size_t limit) {
+    std::size_t run = 1;
+    if constexpr (kLittleEndian) {
+        const std::uint64_t pattern = p[0] * 0x0101010101010101ull;
+        for (; run + 8 <= limit; run += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + run, 8);
+            if (const std::uint64_t diff = word ^ pattern; diff != 0)
+                return run + static_cast<std::size_t>(std::countr_zero(diff) / 8);
+        }
+    }
+    while (run < limit && p[run] == p[0]) ++run;
+    return run;
+}
+
 }  // namespace
 
 std::size_t packLayer(const std::uint8_t* layer, std::size_t length, std::uint8_t* out) {
@@ -397,8 +414,7 @@ std::size_t packLayer(const std::uint8_t* layer, std::size_t length, std::uint8_
     std::size_t o = 0;
     while (p < length) {
         const std::uint8_t value = layer[p];
-        std::size_t run = 1;
-        while (p + run < length && layer[p + run] == value && run < 128) ++run;
+        const std::size_t run = runLength(layer + p, std::min<std::size_t>(length - p, 128));
         if (run >= 3) {
             out[o++] = static_cast<std::uint8_t>(0x80 | (run - 1));
             out[o++] = value;

@@ -99,7 +99,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, PackLayer, testing::Values(
     PackCase{{0x41, 0x41, 0x42}, {0x02, 0x41, 0x41, 0x42}},
     PackCase{{7}, {0x00, 7}},
     PackCase{{1, 2, 2, 3}, {0x03, 1, 2, 2, 3}},
-    PackCase{kA130, {0xFF, 0x41, 0x01, 0x41, 0x41}}));
+    PackCase{kA130, {0xFF, 0x41, 0x01, 0x41, 0x41}},
+    PackCase{{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 6}, {0x89, 5, 0x00, 6}},
+    PackCase{{9, 9, 9, 9, 9, 9, 9, 9, 9}, {0x88, 9}}));
 
 TEST(PackLayer, TransparentLayerIs1800RunsOf128) {
     const Bytes packed = pack(Bytes(dulk::kLayerSize, 0));

@@ -18,7 +18,7 @@ TEST(Crc32, MatchesTheCheckValueAndChains) {
 }
 
 TEST(Crc32, AgreesWithABitwiseReferenceAcrossEightByteSteps) {
-    std::vector<std::uint8_t> data(1001);
+    std::vector<std::uint8_t> data(1003);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 131 + (i >> 3));
     for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 1001u}) {
         EXPECT_EQ(dulk::crc32(data.data(), length), testsupport::referenceCrc32(data.data(), length)) << length;
