@@ -208,26 +208,20 @@ public:
         pos_ += length;
         return p;
     }
-    bool u8(std::uint8_t& v) {
-        const auto* p = take(1);
-        if (p != nullptr) v = *p;
-        return p != nullptr;
+    // One little-endian unsigned field of the width of T.
+    template <typename T>
+    bool field(T& v) {
+        const auto* p = take(sizeof(T));
+        if (p == nullptr) return false;
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < sizeof(T); ++i) value |= std::uint64_t{p[i]} << (8 * i);
+        v = static_cast<T>(value);
+        return true;
     }
-    bool u16(std::uint16_t& v) {
-        const auto* p = take(2);
-        if (p != nullptr) v = le16(p);
-        return p != nullptr;
-    }
-    bool u32(std::uint32_t& v) {
-        const auto* p = take(4);
-        if (p != nullptr) v = le32(p);
-        return p != nullptr;
-    }
-    bool u64(std::uint64_t& v) {
-        const auto* p = take(8);
-        if (p != nullptr) v = le64(p);
-        return p != nullptr;
-    }
+    bool u8(std::uint8_t& v) { return field(v); }
+    bool u16(std::uint16_t& v) { return field(v); }
+    bool u32(std::uint32_t& v) { return field(v); }
+    bool u64(std::uint64_t& v) { return field(v); }
     bool text(std::string& out, std::size_t limit) {
         std::uint16_t length = 0;
         if (!u16(length) || length > limit) return false;

@@ -112,10 +112,11 @@ TEST(PublicSignedFile, AnIndependentCheckerVerifiesLayoutAndSignature) {
     const std::string path = folder.file("note.dulk");
     std::string error;
     ASSERT_TRUE(dulk::savePublicSignedFile(path, f.note, f.editor, error)) << error;
-    const std::string checker = std::string(TEST_SOURCE_DIR) + "/note/check_public_signed.py";
+    const std::string check = std::string(TEST_PYTHON) + " " +
+        testsupport::shellQuote(std::string(TEST_SOURCE_DIR) + "/note/check_public_signed.py") + " " +
+        testsupport::shellQuote(path);
     std::string output;
-    ASSERT_EQ(testsupport::runCommand(std::string(TEST_PYTHON) + " " + testsupport::shellQuote(checker) + " " +
-                                          testsupport::shellQuote(path), output), 0) << output;
+    ASSERT_EQ(testsupport::runCommand(check, output), 0) << output;
     Bytes body;
     ASSERT_TRUE(dulk::serialize(f.note, body, error));
     const std::string expected = "{\"author\": \"" + identityHex(f.author.publicIdentity) + "\", \"bodySize\": " +
@@ -128,8 +129,7 @@ TEST(PublicSignedFile, AnIndependentCheckerVerifiesLayoutAndSignature) {
     Bytes damaged = testsupport::readFileBytes(path);
     damaged[damaged.size() - 1] ^= 1;
     ASSERT_TRUE(testsupport::writeFileBytes(path, damaged));
-    EXPECT_EQ(testsupport::runCommand(std::string(TEST_PYTHON) + " " + testsupport::shellQuote(checker) + " " +
-                                          testsupport::shellQuote(path), output), 1);
+    EXPECT_EQ(testsupport::runCommand(check, output), 1);
     EXPECT_EQ(output, "{\"ok\": false, \"reason\": \"bad signature\"}\n");
 }
 
