@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <vector>
 
 #include "note/sibling_file.h"
 #include "support/file_bytes.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -86,20 +84,17 @@ TEST(SiblingFile, FailedWriteKeepsTheOldTarget) {
     TempFolder folder;
     const std::string target = folder.file("out.bin");
     ASSERT_TRUE(writeFileBytes(target, kOld));
-    // A file size limit makes the disk refuse the bytes, as a full disk would.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    dulk::SiblingFile file;
-    const bool created = file.create(target);
-    const std::vector<std::uint8_t> big(100000, 7);
-    file.write(big.data(), big.size());
-    const bool committed = file.commit();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool created = false;
+    bool committed = false;
+    {
+        testsupport::FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.active());
+        dulk::SiblingFile file;
+        created = file.create(target);
+        const std::vector<std::uint8_t> big(100000, 7);
+        file.write(big.data(), big.size());
+        committed = file.commit();
+    }
     EXPECT_TRUE(created);
     EXPECT_FALSE(committed);
     EXPECT_EQ(readFileBytes(target), kOld);
