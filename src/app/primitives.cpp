@@ -44,6 +44,35 @@ int roundedOutlineRow(int x, int w, int h, int radius, int thickness, int i, Row
     return count;
 }
 
+namespace {
+
+// Collects one-pixel-high row rectangles and sends them to the renderer in batches.
+class RowBatch {
+public:
+    explicit RowBatch(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~RowBatch() { flush(); }
+    RowBatch(const RowBatch&) = delete;
+    RowBatch& operator=(const RowBatch&) = delete;
+
+    void add(int x0, int x1, int y) {
+        if (x1 < x0) return;
+        rows_[count_++] = {x0, y, x1 - x0 + 1, 1};
+        if (count_ == kSize) flush();
+    }
+    void flush() {
+        if (count_ > 0) SDL_RenderFillRects(renderer_, rows_, count_);
+        count_ = 0;
+    }
+
+private:
+    static constexpr int kSize = 64;
+    SDL_Renderer* renderer_;
+    SDL_Rect rows_[kSize];
+    int count_ = 0;
+};
+
+}  // namespace
+
 void App::fill(int x, int y, int w, int h, SDL_Color color) {
     SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
     const SDL_Rect rect{x, y, w, h};
@@ -53,9 +82,10 @@ void App::fill(int x, int y, int w, int h, SDL_Color color) {
 void App::rounded(int x, int y, int w, int h, int radius, SDL_Color color) {
     if (w <= 0 || h <= 0) return;
     SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+    RowBatch batch(renderer);
     for (int i = 0; i < h; ++i) {
         const RowSpan span = roundedRow(x, w, h, radius, i);
-        SDL_RenderDrawLine(renderer, span.x0, y + i, span.x1, y + i);
+        batch.add(span.x0, span.x1, y + i);
     }
 }
 
@@ -63,9 +93,10 @@ void App::roundedOutline(int x, int y, int w, int h, int radius, int thickness, 
     if (thickness <= 0 || h <= 0 || w <= 0) return;
     SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
     RowSpan spans[2];
+    RowBatch batch(renderer);
     for (int i = 0; i < h; ++i) {
         const int count = roundedOutlineRow(x, w, h, radius, thickness, i, spans);
-        for (int k = 0; k < count; ++k) SDL_RenderDrawLine(renderer, spans[k].x0, y + i, spans[k].x1, y + i);
+        for (int k = 0; k < count; ++k) batch.add(spans[k].x0, spans[k].x1, y + i);
     }
 }
 

@@ -21,7 +21,5 @@ bool readBinaryFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 std::string utf8Prefix(const std::string& text, std::size_t n);
 // The longest prefix of at most n bytes that does not end inside a multi-byte character.
 std::string utf8BytePrefix(const std::string& text, std::size_t n);
-// Whole-text UTF-8 validity (no overlongs, surrogates or code points above U+10FFFF).
-bool validUtf8(const std::string& text);
 // Reads the first line of a text file, without its line end (LF or CR LF); false when none.
 bool readFirstLine(const std::string& path, std::string& line);

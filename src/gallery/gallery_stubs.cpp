@@ -1,7 +1,6 @@
 // Minimal stand-ins for the gallery client's App entry points until the gallery client lands.
 #include "app/app.h"
 
-bool App::loadIdentity() { return true; }
 void App::enterGallery() {}
 void App::openGalleryPage(const std::string&) {}
 void App::backFromGalleryPage() {}

@@ -195,3 +195,22 @@ TEST(StartupFiles, NicknameTakesTheFirstLineCutTo24Characters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartupIdentity, IsCreatedOnceAndKeptAcrossStarts) {
+    AppHarness first;
+    ASSERT_TRUE(first.start());
+    const std::string wkid = first.app().user.wkid;
+    EXPECT_EQ(wkid.size(), 16u);
+    first.app().shutdown();
+    // A second App on the same data folder, as after a restart.
+    App second;
+    second.seams.assetDir = ASSET_SOURCE_DIR;
+    second.seams.softwareRenderer = true;
+    ASSERT_TRUE(second.init(0, nullptr));
+    EXPECT_EQ(second.user.wkid, wkid);
+    second.shutdown();
+}
+
+}  // namespace

@@ -107,10 +107,4 @@ INSTANTIATE_TEST_SUITE_P(
                     PrefixCase{"\xF0\x9F\x98\x80z", 1, "\xF0\x9F\x98\x80", ""},
                     PrefixCase{"\xE2\x82", 1, "\xE2\x82", ""}));
 
-TEST(ValidUtf8, RefusesBrokenSequences) {
-    EXPECT_TRUE(validUtf8("plain \xC3\xA9 \xF0\x9F\x98\x80"));
-    for (const char* bad : {"\xFF", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80"})
-        EXPECT_FALSE(validUtf8(bad)) << bad;
-}
-
 }  // namespace
