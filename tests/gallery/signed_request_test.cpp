@@ -6,11 +6,14 @@
 
 #include <sodium.h>
 
+#include "app/app.h"
 #include "gallery/encoding.h"
+#include "gallery/hosts.h"
 #include "gallery/markup.h"
 #include "gallery/signed_request.h"
 #include "note/ids.h"
 #include "platform/desktop.h"
+#include "platform/services.h"
 #include "support/gallery_service.h"
 
 namespace {
@@ -324,11 +327,40 @@ INSTANTIATE_TEST_SUITE_P(Paths, UnsendablePaths,
                                          "/api/x\r\nX-Evil: 1", "/api/x\t", "/api/\xC3\xA4", "/api/x\x7F",
                                          std::string("/api/x\0y", 8)));
 
-}  // namespace
+
+// ---- the App gateway
+
+RecordingTransport* appTransport = nullptr;
+
+bool recordForApp(const std::string& host, const std::string& method, const std::string& path,
+                  const std::string& headers, const std::vector<std::uint8_t>& body, std::vector<std::uint8_t>& response,
+                  int& status, std::string& error, std::string* responseHeaders) {
+    return appTransport->function()(host, method, path, headers, body, response, status, error, responseHeaders);
+}
+
+TEST_F(SignedRequest, AppSignsWithTheUsersIdentityThroughThePlatformRequest) {
+    App app;
+    app.user.identity = identity;
+    app.user.wkid = wkid;
+    appTransport = &transport;
+    desktop::Services table{};
+    table.request = recordForApp;
+    const desktop::ScopedServices scoped(table);
+    transport.replies = {Reply{true, 200, challengeText(), ""}};
+
+    ASSERT_TRUE(app.galleryRequest("POST", "/api/wickmeres/AB12/coins", {}, "application/x-www-form-urlencoded",
+                                   response, status, error))
+        << error;
+    appTransport = nullptr;
+    ASSERT_EQ(transport.calls.size(), 2u);
+    for (const Call& call : transport.calls) EXPECT_EQ(call.host, galleryHost());
+    EXPECT_NE(transport.calls[1].headers.find("X-WKNX-WKID: " + wkid + "\r\n"), std::string::npos);
+    EXPECT_NE(transport.calls[1].headers.find("X-WKNX-Key: " + hexEncode(identity.publicIdentity.publicKey)),
+              std::string::npos);
+}
 
 // ---- against the test gallery service on loopback, through the real HTTPS transport
 
-namespace {
 
 bool realTransport(const std::string& host, const std::string& method, const std::string& path,
                    const std::string& headers, const std::vector<std::uint8_t>& body,
