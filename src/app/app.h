@@ -153,6 +153,11 @@ public:
 
     // ---- gallery client and release check (gallery/)
     bool loadIdentity();
+    // The one gateway of gallery requests: prefix, Content-Type and, for changing requests, the
+    // challenge and signature headers. Reads only `user`, so the gallery worker may call it too.
+    bool galleryRequest(const std::string& method, const std::string& path, const std::vector<std::uint8_t>& body,
+                        const std::string& contentType, std::vector<std::uint8_t>& response, int& status,
+                        std::string& error, std::string* responseHeaders = nullptr) const;
     void enterGallery();
     void openGalleryPage(const std::string& path);
     void backFromGalleryPage();

@@ -6,9 +6,12 @@
 
 #include <sodium.h>
 
+#include "app/app.h"
 #include "gallery/encoding.h"
+#include "gallery/hosts.h"
 #include "note/labels.h"
 #include "note/signing.h"
+#include "platform/desktop.h"
 
 namespace {
 
@@ -141,4 +144,11 @@ bool sendGalleryRequest(const GalleryTransport& transport, const std::string& ho
         error = "Could not prepare the Gallery request";
         return false;
     }
+}
+
+bool App::galleryRequest(const std::string& method, const std::string& path, const std::vector<std::uint8_t>& body,
+                         const std::string& contentType, std::vector<std::uint8_t>& response, int& status,
+                         std::string& error, std::string* responseHeaders) const {
+    return sendGalleryRequest(desktop::request, galleryHost(), {user.identity, user.wkid}, method, path, body,
+                              contentType, response, status, error, responseHeaders);
 }

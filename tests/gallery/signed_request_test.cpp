@@ -6,9 +6,15 @@
 
 #include <sodium.h>
 
+#include "app/app.h"
 #include "gallery/encoding.h"
+#include "gallery/hosts.h"
+#include "gallery/markup.h"
 #include "gallery/signed_request.h"
 #include "note/ids.h"
+#include "platform/desktop.h"
+#include "platform/services.h"
+#include "support/gallery_service.h"
 
 namespace {
 
@@ -320,5 +326,168 @@ INSTANTIATE_TEST_SUITE_P(Paths, UnsendablePaths,
                          testing::Values("/api/wickmeres/AB12 /coins", "/api/wickmeres/AB12#coins",
                                          "/api/x\r\nX-Evil: 1", "/api/x\t", "/api/\xC3\xA4", "/api/x\x7F",
                                          std::string("/api/x\0y", 8)));
+
+
+// ---- the App gateway
+
+RecordingTransport* appTransport = nullptr;
+
+bool recordForApp(const std::string& host, const std::string& method, const std::string& path,
+                  const std::string& headers, const std::vector<std::uint8_t>& body, std::vector<std::uint8_t>& response,
+                  int& status, std::string& error, std::string* responseHeaders) {
+    return appTransport->function()(host, method, path, headers, body, response, status, error, responseHeaders);
+}
+
+TEST_F(SignedRequest, AppSignsWithTheUsersIdentityThroughThePlatformRequest) {
+    App app;
+    app.user.identity = identity;
+    app.user.wkid = wkid;
+    appTransport = &transport;
+    desktop::Services table{};
+    table.request = recordForApp;
+    const desktop::ScopedServices scoped(table);
+    transport.replies = {Reply{true, 200, challengeText(), ""}};
+
+    ASSERT_TRUE(app.galleryRequest("POST", "/api/wickmeres/AB12/coins", {}, "application/x-www-form-urlencoded",
+                                   response, status, error))
+        << error;
+    appTransport = nullptr;
+    ASSERT_EQ(transport.calls.size(), 2u);
+    for (const Call& call : transport.calls) EXPECT_EQ(call.host, galleryHost());
+    EXPECT_NE(transport.calls[1].headers.find("X-WKNX-WKID: " + wkid + "\r\n"), std::string::npos);
+    EXPECT_NE(transport.calls[1].headers.find("X-WKNX-Key: " + hexEncode(identity.publicIdentity.publicKey)),
+              std::string::npos);
+}
+
+// ---- against the test gallery service on loopback, through the real HTTPS transport
+
+
+bool realTransport(const std::string& host, const std::string& method, const std::string& path,
+                   const std::string& headers, const std::vector<std::uint8_t>& body,
+                   std::vector<std::uint8_t>& response, int& status, std::string& error,
+                   std::string* responseHeaders) {
+    return desktop::request(host, method, path, headers, body, response, status, error, responseHeaders);
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+}
+
+class GalleryServiceExchange : public SignedRequest {
+protected:
+    static void SetUpTestSuite() {
+        service_ = new testsupport::TestGalleryService();
+        started_ = service_->start(TEST_PYTHON, std::string(TEST_SOURCE_DIR) + "/peers/gallery_service.py",
+                                   startError_);
+    }
+    static void TearDownTestSuite() {
+        delete service_;
+        service_ = nullptr;
+    }
+    void SetUp() override {
+        SignedRequest::SetUp();
+        ASSERT_TRUE(started_) << startError_;
+        ASSERT_TRUE(service_->clear());
+    }
+
+    bool sendVia(const GalleryTransport& via, const std::string& method, const std::string& path,
+                 const std::string& body, const std::string& signerWkid) {
+        return sendGalleryRequest(via, testsupport::TestGalleryService::host(), {identity, signerWkid}, method, path,
+                                  bytesOf(body), "application/x-www-form-urlencoded", response, status, error);
+    }
+    std::string responseText() const { return {response.begin(), response.end()}; }
+
+    static inline testsupport::TestGalleryService* service_ = nullptr;
+    static inline bool started_ = false;
+    static inline std::string startError_;
+};
+
+TEST_F(GalleryServiceExchange, AcceptsSignedRequestsOnce) {
+    std::vector<Call> sent;
+    const GalleryTransport recording = [&](const std::string& host, const std::string& method, const std::string& path,
+                                           const std::string& headers, const std::vector<std::uint8_t>& body,
+                                           std::vector<std::uint8_t>& reply, int& code, std::string& text,
+                                           std::string* replyHeaders) {
+        sent.push_back({host, method, path, headers, body, replyHeaders != nullptr});
+        return realTransport(host, method, path, headers, body, reply, code, text, replyHeaders);
+    };
+    ASSERT_TRUE(sendVia(recording, "POST", "/api/wickmeres/AB12/coins?x=1&y=%41", "amount=1", wkid)) << error;
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(responseText(), "OK");
+    ASSERT_TRUE(sendVia(recording, "DELETE", "/api/wickmeres/AB12", "", wkid)) << error;
+    ASSERT_EQ(sent.size(), 4u);
+
+    // The same request again, byte for byte, is a replay.
+    const Call& first = sent[1];
+    EXPECT_FALSE(realTransport(first.host, first.method, first.path, first.headers, first.body, response, status, error,
+                               nullptr));
+    EXPECT_EQ(status, 401);
+    EXPECT_EQ(error, "unknown, used or expired challenge");
+
+    const std::string log = service_->log();
+    EXPECT_EQ(count(log, "\"path\": \"/pelmora/api/auth/challenge\""), 2u) << log;
+    EXPECT_EQ(count(log, "\"signed\": true, \"status\": 200"), 2u) << log;
+}
+
+TEST_F(GalleryServiceExchange, RefusesAChangedBodyByte) {
+    const GalleryTransport tampering = [](const std::string& host, const std::string& method, const std::string& path,
+                                          const std::string& headers, const std::vector<std::uint8_t>& body,
+                                          std::vector<std::uint8_t>& reply, int& code, std::string& text,
+                                          std::string* replyHeaders) {
+        std::vector<std::uint8_t> changed = body;
+        if (!changed.empty()) changed.back() ^= 1;
+        return realTransport(host, method, path, headers, changed, reply, code, text, replyHeaders);
+    };
+    EXPECT_FALSE(sendVia(tampering, "POST", "/api/wickmeres/AB12/comments", "author=A&text=hello", wkid));
+    EXPECT_EQ(status, 401);
+    EXPECT_EQ(error, "signature does not verify");
+}
+
+TEST_F(GalleryServiceExchange, RefusesAWkidThatIsNotTheKeys) {
+    dulk::PublicIdentity other = identity.publicIdentity;
+    other.deviceTag[0] ^= 1;
+    EXPECT_FALSE(sendVia(realTransport, "POST", "/api/profiles/update", "username=A&bio=&avatar=",
+                         dulk::deriveWkid(other)));
+    EXPECT_EQ(status, 401);
+    EXPECT_EQ(error, "WKID does not match the key");
+}
+
+TEST_F(GalleryServiceExchange, FailedChallengeStopsTheRequest) {
+    ASSERT_TRUE(service_->script("/pelmora/api/auth/challenge", 503, "busy"));
+    EXPECT_FALSE(sendVia(realTransport, "POST", "/api/wickmeres/AB12/coins", "", wkid));
+    EXPECT_EQ(error, "Gallery authentication challenge failed: busy");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count(service_->log(), "\"method\""), 1u);
+
+    ASSERT_TRUE(service_->script("/pelmora/api/auth/challenge", 200, std::string(63, 'a') + "\r\n"));
+    EXPECT_FALSE(sendVia(realTransport, "POST", "/api/wickmeres/AB12/coins", "", wkid));
+    EXPECT_EQ(error, "Gallery returned an invalid authentication challenge");
+    EXPECT_EQ(count(service_->log(), "\"method\""), 2u);
+}
+
+TEST_F(GalleryServiceExchange, UnsignedRequestsTakeOneExchange) {
+    const std::string page =
+        "<html data-tamberlino=\"1\"><head><title>Home</title></head>"
+        "<body><p>Hello &amp; welcome</p><a href=\"tamberlino:latest\">Latest</a></body></html>";
+    ASSERT_TRUE(service_->seed("GET", "/gallery/home", 200, "text/html", page));
+    ASSERT_TRUE(service_->seed("POST", "/api/wickmeres", 200, "text/plain", "posted"));
+    ASSERT_TRUE(sendGalleryRequest(realTransport, testsupport::TestGalleryService::host(), {identity, wkid}, "GET",
+                                   "/gallery/home?creator=ab", {}, "text/plain", response, status, error))
+        << error;
+    gallery_page::Page parsed;
+    ASSERT_TRUE(gallery_page::parse(responseText(), parsed));
+    EXPECT_EQ(parsed.paragraphs, std::vector<std::string>{"Hello & welcome"});
+    ASSERT_TRUE(sendGalleryRequest(realTransport, testsupport::TestGalleryService::host(), {identity, wkid}, "POST",
+                                   "/api/wickmeres?channel=art", bytesOf("DUL3 note"), "application/octet-stream",
+                                   response, status, error))
+        << error;
+    EXPECT_EQ(responseText(), "posted");
+    const std::string log = service_->log();
+    EXPECT_EQ(count(log, "\"method\""), 2u);
+    EXPECT_EQ(count(log, "\"signed\": false"), 2u);
+    EXPECT_EQ(count(log, "X-WKNX"), 0u);
+}
 
 }  // namespace

@@ -6,10 +6,12 @@ single-use challenges, checks every signed request on its own (the WKID is recom
 and the device tag, the Ed25519 signature is verified over the exact request message), keeps a log of
 every request, answers seeded replies (pages, later listings and the like) and can be scripted to fail.
 
-Usage: gallery_service.py --dir FOLDER [--lifetime SECONDS]
+Usage: gallery_service.py --dir FOLDER [--lifetime SECONDS] [--stdin-lifeline]
 
 The folder receives ca.pem (the CA the client must trust) and, once the socket listens, a file "port"
-holding the port number. The service stops by itself after the lifetime, or on POST /_control/shutdown.
+holding the port number, which is also printed as the first line of output. The service stops by itself
+after the lifetime, on POST /_control/shutdown, or (with --stdin-lifeline) when its standard input
+closes, so that it never outlives the test that started it.
 
 Control routes (outside the gallery prefix, JSON bodies):
   POST /_control/seed      {"method": "GET", "path": "/gallery/home", "status": 200,
@@ -341,6 +343,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
     parser.add_argument("--lifetime", type=float, default=120.0)
+    parser.add_argument("--stdin-lifeline", action="store_true")
     args = parser.parse_args()
     lifetime = max(1.0, min(args.lifetime, MAX_LIFETIME))
 
@@ -360,11 +363,17 @@ def main():
     with open(port_tmp, "w") as f:
         f.write(str(port))
     os.replace(port_tmp, os.path.join(args.dir, "port"))
-    print("listening on 127.0.0.1:%d" % port, flush=True)
+    print(port, flush=True)
 
     stopper = threading.Timer(lifetime, server.shutdown)
     stopper.daemon = True
     stopper.start()
+    if args.stdin_lifeline:
+        def watch_stdin():
+            while sys.stdin.buffer.read(4096):
+                pass
+            server.shutdown()
+        threading.Thread(target=watch_stdin, daemon=True).start()
     try:
         server.serve_forever(poll_interval=0.1)
     finally:
