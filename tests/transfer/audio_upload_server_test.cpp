@@ -1,6 +1,7 @@
 #include "transfer/audio_upload_server.h"
 
 #include "support/loopback_client.h"
+#include "support/temp_folder.h"
 #include "transfer/pages.h"
 
 #include <chrono>
@@ -43,19 +44,10 @@ std::string wavBody(std::size_t size) {
 class TransferServer : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/transfer-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-        uploads = root / "import";
-        assets = root / "assets";
         fs::create_directories(uploads);
         fs::create_directories(assets / "fonts");
     }
-    void TearDown() override {
-        server.stop();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
+    void TearDown() override { server.stop(); }
 
     // Starts on a free random loopback address; the port is always 8766.
     void start(bool photoMode = false, const std::string& note = "Flip") {
@@ -92,7 +84,9 @@ protected:
         return loopback::bodyOf(send("GET /api/status HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\n\r\n"));
     }
 
-    fs::path root, uploads, assets;
+    testsupport::TempFolder root;
+    fs::path uploads = root.path() / "import";
+    fs::path assets = root.path() / "assets";
     std::string address;
     std::string token;
     AudioUploadServer server;
