@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "transfer/upload_server_stub.h"
+#include "transfer/audio_upload_server.h"
 
 // Which LAN server a start request is for.
 enum class ServerStartTask : std::int32_t { None = 0, SoundPage = 1, PhotoPage = 2, BrandingPortal = 3 };

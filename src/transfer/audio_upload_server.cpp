@@ -1,0 +1,497 @@
+#include "transfer/audio_upload_server.h"
+
+#include "platform/desktop.h"
+#include "transfer/http.h"
+#include "transfer/pages.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+struct AudioUploadServer::ServerState {
+    std::thread thread;
+    std::atomic<bool> running{false};
+    std::atomic<bool> connected{false};
+    std::atomic<std::int32_t> completedSlot{-1};
+    std::atomic<UploadStatus> status{UploadStatus::Idle};
+    // The connection being served. Guarded so that stop never shuts down a number that the
+    // server thread has already closed and the system may have handed out again.
+    std::mutex clientGuard;
+    int client = -1;
+    bool photoMode = false;
+    int listener = -1;
+    std::string bindAddress;
+    std::string uploadDir;
+    std::string assetsDir;
+    std::string noteName;
+    std::string code;
+    std::string token;
+    std::uint32_t pairedAddress = 0;
+    std::uint32_t failedAttempts = 0;
+};
+
+namespace {
+
+using ServerState = AudioUploadServer::ServerState;
+
+constexpr int kAcceptSliceMs = 100;
+constexpr int kListenBacklog = 2;
+constexpr std::size_t kBodyReceiveBytes = 8192;
+constexpr std::uint64_t kMinWavBytes = 12;
+constexpr std::uint64_t kMaxWavBytes = 33554432;
+constexpr std::uint64_t kMaxEffectBytes = 3145728;
+constexpr std::uint64_t kPhotoBytes = 600 * 360 * 4;
+constexpr std::uintmax_t kMaxFontBytes = 4194304;
+constexpr int kPhotoSlot = 4;
+
+// One served connection: whether the client announced a body that no route has read yet decides
+// whether the socket is drained before it closes.
+struct Connection {
+    ServerState& state;
+    int socket;
+    std::uint32_t peer;
+    bool bodyPending = false;
+};
+
+void respond(int socket, int status, std::string_view reason, std::string_view contentType,
+             const void* body, std::size_t length, bool pagePolicy) {
+    if (!transfer::sendAll(socket, transfer::responseHead(status, reason, contentType, length, pagePolicy))) return;
+    transfer::sendAll(socket, body, length);
+}
+
+void respondText(int socket, int status, std::string_view reason, std::string_view text) {
+    respond(socket, status, reason, transfer::kTextPlain, text.data(), text.size(), false);
+}
+
+std::string join(const std::string& folder, const char* name) { return folder + "/" + name; }
+
+bool parseUnsigned(const std::string& text, std::uint64_t& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
+    if (*end != '\0') return false;
+    value = parsed;
+    return true;
+}
+
+bool parseSigned(const std::string& text, long low, long high, long& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE || parsed < low || parsed > high) return false;
+    value = parsed;
+    return true;
+}
+
+bool readFont(const std::string& path, std::vector<char>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::vector<char> data;
+    char chunk[65536];
+    bool ok = true;
+    for (;;) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        data.insert(data.end(), chunk, chunk + got);
+        if (data.size() > kMaxFontBytes) { ok = false; break; }
+        if (got < sizeof chunk) {
+            ok = !std::ferror(file);
+            break;
+        }
+    }
+    std::fclose(file);
+    if (!ok || data.empty()) return false;
+    bytes = std::move(data);
+    return true;
+}
+
+// Streams the body to the file: first what came with the head, then the socket in pieces.
+// prefix keeps the first bytes for the container check. True when all `length` bytes were written.
+bool receiveBody(Connection& c, std::FILE* file, std::string_view buffered, std::uint64_t length,
+                 std::string* prefix) {
+    c.bodyPending = false;
+    std::uint64_t written = 0;
+    auto write = [&](const char* data, std::size_t size) {
+        if (prefix && prefix->size() < kMinWavBytes) {
+            prefix->append(data, std::min<std::size_t>(size, kMinWavBytes - prefix->size()));
+        }
+        if (std::fwrite(data, 1, size, file) != size) return false;
+        written += size;
+        return true;
+    };
+    const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(buffered.size(), length));
+    if (first > 0 && !write(buffered.data(), first)) return false;
+    char chunk[kBodyReceiveBytes];
+    while (written < length && c.state.running) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, length - written));
+        const ssize_t got = ::recv(c.socket, chunk, want, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        if (!write(chunk, static_cast<std::size_t>(got))) return false;
+    }
+    return written == length;
+}
+
+void publish(ServerState& state, int slot) {
+    // The files are complete on disk; the app may read them as soon as it sees the slot.
+    state.status.store(UploadStatus::Processing);
+    state.completedSlot.store(slot);
+}
+
+void storeUpload(Connection& c, int track, std::string_view buffered, std::uint64_t length) {
+    const std::string digit(1, static_cast<char>('0' + track));
+    const std::string part = c.state.uploadDir + "/audio-transfer-" + digit + ".part";
+    const std::string wav = c.state.uploadDir + "/audio-transfer-" + digit + ".wav";
+    std::FILE* file = std::fopen(part.c_str(), "wb");
+    if (!file) {
+        respondText(c.socket, 500, "Internal Server Error", "Could not save the upload.");
+        return;
+    }
+    std::string prefix;
+    if (!receiveBody(c, file, buffered, length, &prefix)) {
+        std::fclose(file);
+        std::remove(part.c_str());
+        respondText(c.socket, 400, "Bad Request", "Upload was interrupted.");
+        return;
+    }
+    if (prefix.compare(0, 4, "RIFF") != 0 || prefix.compare(8, 4, "WAVE") != 0) {
+        std::fclose(file);
+        std::remove(part.c_str());
+        respondText(c.socket, 415, "Unsupported Media Type", "This file is not a valid WAV container.");
+        return;
+    }
+    const bool flushed = std::fflush(file) == 0;
+    const bool closed = std::fclose(file) == 0;
+    // rename replaces an earlier ".wav" of the track in one step.
+    if (!flushed || !closed || std::rename(part.c_str(), wav.c_str()) != 0) {
+        std::remove(part.c_str());
+        respondText(c.socket, 500, "Internal Server Error", "Could not finalize the upload.");
+        return;
+    }
+    publish(c.state, track);
+    respondText(c.socket, 200, "OK", "WAV received by Dorvel. Importing now.");
+}
+
+void storePhotoUpload(Connection& c, std::string_view buffered, std::uint64_t length,
+                      const transfer::RequestHead& head) {
+    long layer = 0, size = 0, x = 0, y = 0;
+    const std::string mode = head.header("x-photo-mode");
+    const std::string dither = head.header("x-photo-dither");
+    const bool optionsOk = head.has("x-photo-mode") && head.has("x-photo-dither") &&
+                           parseSigned(head.header("x-photo-layer"), 0, 3, layer) &&
+                           parseSigned(head.header("x-photo-size"), 25, 200, size) &&
+                           parseSigned(head.header("x-photo-x"), -300, 300, x) &&
+                           parseSigned(head.header("x-photo-y"), -180, 180, y) &&
+                           (mode == "color" || mode == "ink") && (dither == "none" || dither == "ordered");
+    if (!optionsOk) {
+        respondText(c.socket, 400, "Bad Request", "Photo options are invalid.");
+        return;
+    }
+    if (length != kPhotoBytes || buffered.size() > kPhotoBytes) {
+        respondText(c.socket, 400, "Bad Request", "Processed photo has an invalid canvas size.");
+        return;
+    }
+    const std::string pixels = join(c.state.uploadDir, "photo-transfer.rgba");
+    const std::string options = join(c.state.uploadDir, "photo-transfer.cfg");
+    std::FILE* file = std::fopen(pixels.c_str(), "wb");
+    if (!file) {
+        respondText(c.socket, 500, "Internal Server Error", "Could not open the photo transfer file.");
+        return;
+    }
+    bool ok = receiveBody(c, file, buffered, length, nullptr);
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) {
+        std::remove(pixels.c_str());
+        respondText(c.socket, 400, "Bad Request", "Photo upload was interrupted.");
+        return;
+    }
+    const std::string lines = std::to_string(layer) + "\n" + mode + "\n" + dither + "\n" + std::to_string(size) +
+                              "\n" + std::to_string(x) + "\n" + std::to_string(y) + "\n";
+    std::FILE* cfg = std::fopen(options.c_str(), "wb");
+    bool saved = cfg && std::fwrite(lines.data(), 1, lines.size(), cfg) == lines.size();
+    if (cfg) saved = std::fclose(cfg) == 0 && saved;
+    if (!saved) {
+        std::remove(pixels.c_str());
+        respondText(c.socket, 500, "Internal Server Error", "Could not save photo options.");
+        return;
+    }
+    publish(c.state, kPhotoSlot);
+    respondText(c.socket, 200, "OK", "Photo received by Dorvel. Importing now.");
+}
+
+// The checks every upload passes before its body is read, in their order.
+void upload(Connection& c, bool photo, const transfer::RequestHead& head, std::string_view buffered) {
+    if (c.state.completedSlot.load() >= 0) {
+        respondText(c.socket, 409, "Conflict", "The previous upload is still being added in the app.");
+        return;
+    }
+    if (head.has("transfer-encoding")) {
+        respondText(c.socket, 400, "Bad Request", "Chunked upload is not supported.");
+        return;
+    }
+    std::uint64_t length = 0;
+    const bool haveLength = parseUnsigned(head.header("content-length"), length);
+    if (photo) {
+        const std::string type = transfer::lowerAscii(head.header("content-type"));
+        if (!haveLength || length != kPhotoBytes || type != "application/octet-stream") {
+            respondText(c.socket, 413, "Payload Too Large", "Send a processed 600 by 360 RGBA photo.");
+            return;
+        }
+        storePhotoUpload(c, buffered, length, head);
+        return;
+    }
+    if (!haveLength || length < kMinWavBytes || length > kMaxWavBytes) {
+        respondText(c.socket, 413, "Payload Too Large", "Choose a WAV under 32 MiB.");
+        return;
+    }
+    const std::string track = head.header("x-audio-track");
+    if (track.size() != 1 || track[0] < '0' || track[0] > '3') {
+        respondText(c.socket, 400, "Bad Request", "Choose BGM or one of SE1-SE3.");
+        return;
+    }
+    if (track[0] != '0' && length > kMaxEffectBytes) {
+        respondText(c.socket, 413, "Payload Too Large", "A sound-effect WAV must be under 3 MiB.");
+        return;
+    }
+    const std::string type = transfer::lowerAscii(head.header("content-type"));
+    if (type != "audio/wav" && type != "audio/x-wav" && type != "application/octet-stream") {
+        respondText(c.socket, 415, "Unsupported Media Type", "Select a WAV audio file.");
+        return;
+    }
+    storeUpload(c, track[0] - '0', buffered, length);
+}
+
+void pair(Connection& c, const transfer::RequestHead& head) {
+    ServerState& s = c.state;
+    if (s.connected.load() && c.peer != s.pairedAddress) {
+        respondText(c.socket, 409, "Conflict", "Another device is already connected. Reopen Sound to pair again.");
+        return;
+    }
+    if (s.failedAttempts > 7) {
+        respondText(c.socket, 429, "Too Many Requests", "Too many incorrect codes. Reopen Sound for a new code.");
+        return;
+    }
+    if (!transfer::constantTimeEqual(head.header("authorization"), "Bearer " + s.code)) {
+        ++s.failedAttempts;
+        respondText(c.socket, 403, "Forbidden", "Connection code is incorrect.");
+        return;
+    }
+    s.pairedAddress = c.peer;
+    s.connected.store(true);
+    respondText(c.socket, 200, "OK", s.token);
+}
+
+bool tokenAccepted(const Connection& c, const transfer::RequestHead& head) {
+    const ServerState& s = c.state;
+    const bool fromPaired = s.connected.load() && c.peer == s.pairedAddress;
+    const bool tokenMatches = transfer::constantTimeEqual(head.header("authorization"), "Bearer " + s.token);
+    return fromPaired && tokenMatches;
+}
+
+void serveFont(const Connection& c) {
+    std::vector<char> font;
+    if (!readFont(c.state.assetsDir + "/fonts/interface.otf", font)) {
+        respondText(c.socket, 404, "Not Found", "Asset not found.");
+        return;
+    }
+    respond(c.socket, 200, "OK", "font/otf", font.data(), font.size(), false);
+}
+
+void serveStatus(const Connection& c) {
+    switch (c.state.status.load()) {
+        case UploadStatus::Imported: respondText(c.socket, 200, "OK", "imported"); return;
+        case UploadStatus::Rejected: respondText(c.socket, 200, "OK", "rejected"); return;
+        default: respondText(c.socket, 200, "OK", "processing"); return;
+    }
+}
+
+void route(Connection& c, const transfer::RequestHead& head, std::string_view buffered) {
+    const std::string& method = head.method;
+    const std::string& path = head.path;
+    if (method == "GET" && path == "/") {
+        const std::string page = brandedPage(c.state.photoMode ? kPhotoPage : kSoundPage, c.state.noteName);
+        respond(c.socket, 200, "OK", "text/html; charset=utf-8", page.data(), page.size(), true);
+        return;
+    }
+    if (method == "GET" && path == "/assets/font") {
+        serveFont(c);
+        return;
+    }
+    if (method == "POST" && path == "/api/connect") {
+        pair(c, head);
+        return;
+    }
+    const bool status = method == "GET" && path == "/api/status";
+    const bool photo = method == "POST" && path == "/api/photo" && c.state.photoMode;
+    const bool sound = method == "POST" && path == "/api/upload";
+    if (!status && !photo && !sound) {
+        respondText(c.socket, 404, "Not Found", "Not found.");
+        return;
+    }
+    if (!tokenAccepted(c, head)) {
+        respondText(c.socket, 403, "Forbidden", "Connect to Tamberlino Studio first.");
+        return;
+    }
+    if (status) {
+        serveStatus(c);
+        return;
+    }
+    upload(c, photo, head, buffered);
+}
+
+void serveClient(ServerState& state, int socket, std::uint32_t peer) {
+    transfer::setTimeouts(socket, transfer::kSocketTimeoutMs);
+    Connection c{state, socket, peer};
+    std::string buffer;
+    std::size_t headEnd = 0;
+    if (!transfer::receiveHead(socket, buffer, headEnd)) {
+        respondText(socket, 400, "Bad Request", "Invalid HTTP request.");
+        // An oversized head may still be arriving; a closed or silent client has nothing more.
+        if (buffer.size() > transfer::kMaxHeadBytes) transfer::drainAndHalfClose(socket, transfer::kHeadDeadlineMs);
+        return;
+    }
+    transfer::RequestHead head;
+    switch (transfer::parseRequestHead(std::string_view(buffer).substr(0, headEnd - 4), head)) {
+        case transfer::HeadError::Version:
+            respondText(socket, 400, "Bad Request", "Invalid HTTP version.");
+            return;
+        case transfer::HeadError::Header:
+            respondText(socket, 400, "Bad Request", "Malformed request header.");
+            return;
+        case transfer::HeadError::None:
+            break;
+    }
+    const std::string_view buffered = std::string_view(buffer).substr(headEnd);
+    std::uint64_t length = 0;
+    c.bodyPending = head.has("transfer-encoding") ||
+                    (parseUnsigned(head.header("content-length"), length) && length > buffered.size());
+    route(c, head, buffered);
+    // A reply sent before the body was read (a refused upload): let the browser finish sending so
+    // that it reads the reply instead of a reset connection.
+    if (c.bodyPending) transfer::drainAndHalfClose(socket, transfer::kHeadDeadlineMs);
+}
+
+void serverThread(ServerState* state) {
+    while (state->running.load()) {
+        if (!transfer::readable(state->listener, kAcceptSliceMs)) continue;
+        std::uint32_t peer = 0;
+        const int socket = transfer::acceptClient(state->listener, peer);
+        if (socket < 0) continue;
+        {
+            std::lock_guard<std::mutex> lock(state->clientGuard);
+            state->client = socket;
+        }
+        if (state->running.load()) serveClient(*state, socket, peer);
+        std::lock_guard<std::mutex> lock(state->clientGuard);
+        state->client = -1;
+        transfer::closeSocket(socket);
+    }
+}
+
+bool validCode(const std::string& code) {
+    if (code.size() != 7 || code[3] != '-') return false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (i != 3 && (code[i] < '0' || code[i] > '9')) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+AudioUploadServer::~AudioUploadServer() { stop(); }
+
+bool AudioUploadServer::start(const std::string& bindAddress, const std::string& uploadDir,
+                              const std::string& assetsDir, const std::string& code, std::string& error,
+                              bool photoMode, const std::string& noteName) {
+    stop();
+    if (!transfer::initialize() || !validCode(code) || uploadDir.empty()) {
+        error = "Invalid upload server configuration.";
+        return false;
+    }
+    ServerState* fresh = nullptr;
+    try {
+        fresh = new ServerState{};
+        fresh->bindAddress = bindAddress;
+        fresh->uploadDir = uploadDir;
+        fresh->assetsDir = assetsDir;
+        fresh->code = code;
+        fresh->noteName = noteName;
+    } catch (const std::bad_alloc&) {
+        delete fresh;
+        error = "Not enough memory to open the sound server.";
+        return false;
+    }
+    fresh->photoMode = photoMode;
+
+    unsigned char secret[32];
+    if (!desktop::randomBytes(secret, sizeof secret)) {
+        delete fresh;
+        error = "Could not create a secure upload session.";
+        return false;
+    }
+    fresh->token = transfer::lowerHex(secret, sizeof secret);
+
+    fresh->listener = transfer::createListener();
+    if (fresh->listener < 0) {
+        delete fresh;
+        error = "Could not create the upload socket.";
+        return false;
+    }
+    if (!transfer::bindAndListen(fresh->listener, bindAddress, kPort, kListenBacklog)) {
+        transfer::closeSocket(fresh->listener);
+        delete fresh;
+        error = "Could not listen on " + bindAddress + ":" + std::to_string(kPort) + ".";
+        return false;
+    }
+    fresh->running.store(true);
+    try {
+        fresh->thread = std::thread(serverThread, fresh);
+    } catch (...) {
+        transfer::closeSocket(fresh->listener);
+        delete fresh;
+        error = "Could not start the upload service thread.";
+        return false;
+    }
+    state = fresh;
+    error.clear();
+    return true;
+}
+
+void AudioUploadServer::stop() {
+    if (!state) return;
+    state->running.store(false);
+    {
+        std::lock_guard<std::mutex> lock(state->clientGuard);
+        if (state->client >= 0) ::shutdown(state->client, SHUT_RDWR);
+    }
+    if (state->thread.joinable()) state->thread.join();
+    transfer::closeSocket(state->listener);
+    delete state;
+    state = nullptr;
+}
+
+bool AudioUploadServer::isRunning() const { return state && state->running.load(); }
+
+bool AudioUploadServer::isConnected() const { return state && state->connected.load(); }
+
+bool AudioUploadServer::takeCompletedUpload(int& slot) {
+    if (!state) return false;
+    slot = state->completedSlot.load();
+    return slot >= 0 && slot <= kPhotoSlot;
+}
+
+void AudioUploadServer::finishCompletedUpload(bool ok) {
+    if (!state) return;
+    state->status.store(ok ? UploadStatus::Imported : UploadStatus::Rejected);
+    state->completedSlot.store(-1);
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Small HTTP/1.x pieces shared by the two LAN servers (transfer page and branding portal):
+// socket set-up, waits, whole sends, reply heads and the parsing of a request head.
+// POSIX sockets; every send uses MSG_NOSIGNAL so a browser that goes away cannot raise SIGPIPE.
+// The once-per-process transfer::initialize is the platform layer's (platform/desktop.h).
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace transfer {
+
+// Waits at most timeoutMs for the socket to become readable (poll); true only when it is.
+bool readable(int socket, int timeoutMs);
+
+// Sends every byte, retrying short sends; false as soon as a send fails or the peer is gone.
+bool sendAll(int socket, const void* data, std::size_t size);
+bool sendAll(int socket, std::string_view data);
+
+// Receive and send time-outs of an accepted connection.
+void setTimeouts(int socket, int milliseconds);
+
+// An IPv4 stream socket, close-on-exec and non-blocking (so an accept after a wake never blocks),
+// with SO_REUSEADDR so that a stop and a new start within the TIME_WAIT minute can bind again.
+// Returns -1 on failure.
+int createListener();
+
+// Binds the listener to dotted IPv4 text and the port and listens; false when the text is not
+// an IPv4 address or bind or listen fails.
+bool bindAndListen(int listener, const std::string& address, std::uint16_t port, int backlog);
+
+// Accepts one connection as a blocking, close-on-exec socket; peer receives the remote IPv4
+// address exactly as the socket reports it (network byte order). -1 when nothing was accepted.
+int acceptClient(int listener, std::uint32_t& peer);
+
+// Closes a socket, ignoring -1.
+void closeSocket(int socket);
+
+// After a reply sent while the client may still be sending (a refused upload, an oversized
+// head): half-close, then read and discard until the client closes or the time is up, so the
+// browser reads the reply instead of a connection reset.
+void drainAndHalfClose(int socket, int deadlineMs);
+
+// "HTTP/1.1 <status> <reason>" and the fixed header lines, ending with the blank line.
+// pagePolicy adds the Content-Security-Policy line that lets a self-contained page run.
+std::string responseHead(int status, std::string_view reason, std::string_view contentType,
+                         std::size_t contentLength, bool pagePolicy);
+
+inline constexpr std::string_view kTextPlain = "text/plain; charset=utf-8";
+
+// Compares in time that depends only on the lengths: every byte of the longer text is visited
+// and the lengths take part in the result.
+bool constantTimeEqual(std::string_view a, std::string_view b);
+
+// A to Z become a to z; every other byte stays.
+std::string lowerAscii(std::string_view text);
+
+// Bytes as lower-case hexadecimal, high nibble first.
+std::string lowerHex(const unsigned char* bytes, std::size_t size);
+
+// One request head (the bytes before the blank line).
+struct RequestHead {
+    std::string method;
+    std::string path;
+    std::string version;
+    std::map<std::string, std::string> headers;  // names lower-cased; a repeated name keeps the last value
+
+    // The value of a header by its lower-case name, empty when absent.
+    std::string header(const std::string& name) const;
+    bool has(const std::string& name) const { return headers.count(name) != 0; }
+};
+
+enum class HeadError { None, Version, Header };
+
+// Splits the request line into method, path and version (which must be HTTP/1.1 or HTTP/1.0)
+// and every further line into a header name and value, trimmed, the name lower-cased.
+HeadError parseRequestHead(std::string_view head, RequestHead& out);
+
+// Limits of reading a request head.
+inline constexpr std::size_t kMaxHeadBytes = 16383;    // more than this without the blank line fails
+inline constexpr std::size_t kHeadReceiveBytes = 4096;  // one receive
+inline constexpr int kHeadDeadlineMs = 15000;          // the whole head, however slowly it trickles
+inline constexpr int kSocketTimeoutMs = 5000;          // one receive or send of a served connection
+
+// Receives until the buffer holds "\r\n\r\n"; headEnd is the offset just past it. False when the
+// limit is passed, the peer closes, a receive fails or times out, or the overall deadline passes.
+bool receiveHead(int socket, std::string& buffer, std::size_t& headEnd, int deadlineMs = kHeadDeadlineMs);
+
+}  // namespace transfer

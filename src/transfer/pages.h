@@ -1,0 +1,15 @@
+#pragma once
+// The two self-contained pages of the transfer server (inline style and script, the font from
+// GET /assets/font) and the filling of the note word into them.
+
+#include <string>
+#include <string_view>
+
+// The page templates; "{{NOTE}}" marks the note word in markup, "{{NOTE_JS}}" inside script strings.
+extern const std::string kSoundPage;
+extern const std::string kPhotoPage;
+
+// Fills the note word ("Tamberlino" when empty) into a template: escaped for markup where
+// "{{NOTE}}" stands and for single-quoted script strings where "{{NOTE_JS}}" stands. The word is
+// inserted in one pass, so nothing typed into it is ever read again as a placeholder.
+std::string brandedPage(std::string page, std::string_view noteWord);

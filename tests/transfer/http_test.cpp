@@ -1,0 +1,228 @@
+#include "transfer/http.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using transfer::HeadError;
+using transfer::RequestHead;
+
+TEST(RequestHead, SplitsTheRequestLineAndTrimsAndLowerCasesHeaders) {
+    RequestHead head;
+    ASSERT_EQ(transfer::parseRequestHead("POST  /api/upload?x=1 HTTP/1.1 extra\r\n"
+                                         " \tAUTHORIZATION\t : \t Bearer 123-456 \t\r\n"
+                                         "X-Audio-Track:1\r\n"
+                                         "x-audio-track: 2\r\n"
+                                         "Empty:",
+                                         head),
+              HeadError::None);
+    EXPECT_EQ(head.method, "POST");
+    EXPECT_EQ(head.path, "/api/upload?x=1");
+    EXPECT_EQ(head.version, "HTTP/1.1");
+    EXPECT_EQ(head.header("authorization"), "Bearer 123-456");
+    EXPECT_EQ(head.header("x-audio-track"), "2");
+    EXPECT_TRUE(head.has("empty"));
+    EXPECT_EQ(head.header("empty"), "");
+    EXPECT_FALSE(head.has("content-length"));
+    EXPECT_EQ(head.headers.size(), 3u);
+}
+
+TEST(RequestHead, TrimsOnlyTabsAndSpacesAtTheStartButAlsoLineEndsAtTheEnd) {
+    RequestHead head;
+    ASSERT_EQ(transfer::parseRequestHead("GET / HTTP/1.0\r\n\nName\r: \nvalue\n\r", head), HeadError::None);
+    EXPECT_TRUE(head.has("\nname"));
+    EXPECT_EQ(head.header("\nname"), "\nvalue");
+}
+
+struct HeadCase {
+    const char* head;
+    HeadError expected;
+};
+
+class RequestHeadErrors : public testing::TestWithParam<HeadCase> {};
+
+TEST_P(RequestHeadErrors, AreReported) {
+    RequestHead head;
+    head.method = "untouched";
+    EXPECT_EQ(transfer::parseRequestHead(GetParam().head, head), GetParam().expected);
+    if (GetParam().expected != HeadError::None) {
+        EXPECT_EQ(head.method, "untouched");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RequestHeadErrors,
+                         testing::Values(HeadCase{"GET / HTTP/1.1", HeadError::None},
+                                         HeadCase{"GET / HTTP/1.0\r\nA: b", HeadError::None},
+                                         HeadCase{"GET / HTTP/2.0", HeadError::Version},
+                                         HeadCase{"GET / http/1.1", HeadError::Version},
+                                         HeadCase{"GET /", HeadError::Version},
+                                         HeadCase{"", HeadError::Version},
+                                         HeadCase{"GET / HTTP/1.1\r\nNoColon", HeadError::Header},
+                                         HeadCase{"GET / HTTP/1.1\r\nA: b\r\n\r\nC: d", HeadError::Header}));
+
+TEST(ConstantTimeEqual, NeedsTheSameLengthAndBytes) {
+    EXPECT_TRUE(transfer::constantTimeEqual("Bearer 123-456", "Bearer 123-456"));
+    EXPECT_TRUE(transfer::constantTimeEqual("", ""));
+    EXPECT_FALSE(transfer::constantTimeEqual("Bearer 123-456", "Bearer 123-457"));
+    EXPECT_FALSE(transfer::constantTimeEqual("Bearer 123-456", "Bearer 123-4567"));
+    EXPECT_FALSE(transfer::constantTimeEqual("Bearer 123-4567", "Bearer 123-456"));
+    EXPECT_FALSE(transfer::constantTimeEqual(std::string_view("a\0", 2), "a"));
+    EXPECT_FALSE(transfer::constantTimeEqual("", "x"));
+}
+
+TEST(LowerHex, WritesTheHighNibbleFirst) {
+    const unsigned char bytes[] = {0x00, 0x0f, 0xa5, 0xff};
+    EXPECT_EQ(transfer::lowerHex(bytes, sizeof bytes), "000fa5ff");
+}
+
+TEST(LowerAscii, ChangesOnlyCapitalLetters) {
+    EXPECT_EQ(transfer::lowerAscii("Audio/WAV; X=\xC3\x89"), "audio/wav; x=\xC3\x89");
+}
+
+TEST(ResponseHead, HasTheFixedLinesInOrder) {
+    EXPECT_EQ(transfer::responseHead(404, "Not Found", "text/plain; charset=utf-8", 10, false),
+              "HTTP/1.1 404 Not Found\r\n"
+              "Content-Type: text/plain; charset=utf-8\r\n"
+              "Content-Length: 10\r\n"
+              "Connection: close\r\n"
+              "Cache-Control: no-store\r\n"
+              "X-Content-Type-Options: nosniff\r\n"
+              "Referrer-Policy: no-referrer\r\n"
+              "X-Frame-Options: DENY\r\n"
+              "\r\n");
+    const std::string page = transfer::responseHead(200, "OK", "text/html; charset=utf-8", 0, true);
+    EXPECT_TRUE(page.ends_with("X-Frame-Options: DENY\r\n"
+                               "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; "
+                               "script-src 'unsafe-inline'; img-src 'self' blob:; font-src 'self'; "
+                               "connect-src 'self'; base-uri 'none'; form-action 'self'\r\n\r\n"));
+}
+
+// A connected pair of local stream sockets standing in for a client and the server side.
+struct SocketPair {
+    int client = -1;
+    int server = -1;
+    SocketPair() {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) {
+            client = fds[0];
+            server = fds[1];
+        }
+    }
+    ~SocketPair() {
+        if (client >= 0) ::close(client);
+        if (server >= 0) ::close(server);
+    }
+};
+
+TEST(ReceiveHead, FindsTheBlankLineAcrossReceivesAndKeepsTheBodyStart) {
+    SocketPair pair;
+    ASSERT_TRUE(transfer::sendAll(pair.client, "GET / HTTP/1.1\r\nA: b\r"));
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        transfer::sendAll(pair.client, "\n\r\nBODY");
+    });
+    std::string buffer;
+    std::size_t headEnd = 0;
+    EXPECT_TRUE(transfer::receiveHead(pair.server, buffer, headEnd));
+    later.join();
+    EXPECT_EQ(buffer.substr(headEnd), "BODY");
+    EXPECT_EQ(buffer.substr(0, headEnd), "GET / HTTP/1.1\r\nA: b\r\n\r\n");
+}
+
+TEST(ReceiveHead, RefusesMoreThanTheLimitWithoutABlankLine) {
+    SocketPair pair;
+    const std::string big(20000, 'a');
+    std::thread writer([&] { transfer::sendAll(pair.client, big); });
+    std::string buffer;
+    std::size_t headEnd = 0;
+    EXPECT_FALSE(transfer::receiveHead(pair.server, buffer, headEnd));
+    EXPECT_GT(buffer.size(), transfer::kMaxHeadBytes);
+    EXPECT_LE(buffer.size(), transfer::kMaxHeadBytes + transfer::kHeadReceiveBytes);
+    ::shutdown(pair.server, SHUT_RDWR);
+    writer.join();
+}
+
+TEST(ReceiveHead, FailsWhenThePeerClosesFirst) {
+    SocketPair pair;
+    transfer::sendAll(pair.client, "GET / HTTP/1.1\r\n");
+    ::shutdown(pair.client, SHUT_WR);
+    std::string buffer;
+    std::size_t headEnd = 0;
+    EXPECT_FALSE(transfer::receiveHead(pair.server, buffer, headEnd));
+}
+
+TEST(ReceiveHead, GivesUpOnATricklingClientAtTheOverallDeadline) {
+    SocketPair pair;
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (int i = 0; i < 100 && !done; ++i) {
+            transfer::sendAll(pair.client, "a");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    std::string buffer;
+    std::size_t headEnd = 0;
+    EXPECT_FALSE(transfer::receiveHead(pair.server, buffer, headEnd, 300));
+    done = true;
+    trickle.join();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_GT(buffer.size(), 0u);
+}
+
+TEST(Readable, WaitsNoLongerThanAsked) {
+    SocketPair pair;
+    EXPECT_FALSE(transfer::readable(pair.server, 20));
+    transfer::sendAll(pair.client, "x");
+    EXPECT_TRUE(transfer::readable(pair.server, 1000));
+}
+
+TEST(SendAll, ReportsAVanishedPeerWithoutRaisingSigpipe) {
+    SocketPair pair;
+    ::close(pair.client);
+    pair.client = -1;
+    EXPECT_FALSE(transfer::sendAll(pair.server, "reply"));
+}
+
+// Random and mutated heads: the parser must never read outside its input and must keep its
+// promises on what it accepts. Bounded and seeded, so it runs the same way every time.
+TEST(RequestHeadFuzz, KeepsItsInvariantsOnRandomInput) {
+    std::mt19937 random(20240611);
+    const std::string pieces[] = {"GET", "POST", " ", "\t", "/", "HTTP/1.1", "HTTP/1.0", "\r\n", "\r", "\n", ":",
+                                  "Authorization", "CONTENT-LENGTH", "x", "\0", "\xff", "  :  ", "\r\n\r\n"};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 24);
+        for (int i = 0; i < count; ++i) {
+            if (random() % 5 == 0) {
+                text += static_cast<char>(random() % 256);
+            } else {
+                const std::string& piece = pieces[random() % std::size(pieces)];
+                text += piece.empty() ? std::string(1, '\0') : piece;
+            }
+        }
+        RequestHead head;
+        if (transfer::parseRequestHead(text, head) != HeadError::None) continue;
+        ASSERT_TRUE(head.version == "HTTP/1.1" || head.version == "HTTP/1.0") << testing::PrintToString(text);
+        for (const auto& [name, value] : head.headers) {
+            for (char c : name) ASSERT_FALSE(c >= 'A' && c <= 'Z') << testing::PrintToString(text);
+            if (!name.empty()) {
+                ASSERT_NE(name.front(), ' ');
+                ASSERT_NE(name.back(), '\r');
+            }
+            if (!value.empty()) {
+                ASSERT_NE(value.front(), '\t');
+                ASSERT_NE(value.back(), ' ');
+            }
+        }
+    }
+}
+
+}  // namespace
