@@ -1,20 +1,19 @@
-// The note library's field groups of App and its list entry.
+// The note library's field group of App.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// One entry of the library list or of a gallery or profile list.
-struct Item {
-    std::string title;
-    std::string path;
-    std::string creatorFingerprint;
-};
+#include "library/item.h"
+#include "library/scan_cache.h"
 
 struct LibraryState {
     std::string root;                   // "tamberlinos" in the data folder; start-up sets it
     std::string folder = "Tamberlinos";
-    std::vector<Item> items;
+    std::vector<Item> items;            // the current folder in the library order
     std::uint64_t selection = 0;
+    std::int32_t page = 0;              // pages of six entries
+    // What the last scans read, so that a rescan reads only the files that changed.
+    library::ScanCache scanCache;
 };

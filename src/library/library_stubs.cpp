@@ -11,8 +11,6 @@ bool App::saveDocument(bool) {
     note.dirty = false;
     return true;
 }
-void App::scanLibrary() {}
-void App::scanImports() {}
 void App::openItem(std::uint64_t, bool) {}
 void App::openDesktopNote(const std::string&) {}
 void App::newDocument() {}

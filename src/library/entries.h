@@ -1,0 +1,64 @@
+// The library's decisions over plain data: which files are notes or backups, the library order and
+// its clamps, entries made from notes, default titles and the small naming rules of saves, exports,
+// spin-offs, new folders and the darkest ink. Nothing here touches App, SDL or the disk.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/item.h"
+#include "note/model.h"
+
+namespace library {
+
+inline constexpr int kPageSize = 6;
+inline constexpr std::uint64_t kMaxImportBytes = 67108864;  // 64 MiB; exactly this much is accepted
+inline constexpr std::size_t kTitleLimit = 256;
+inline constexpr std::string_view kSpinoffSuffix = " (spin-off)";
+
+// A candidate note file: the name ends in exactly ".dulk" (".DULK" is not one); ".dulk" alone is.
+bool isNoteFileName(std::string_view name);
+// The note a backup name belongs to: the name up to and including the first ".dulk.bak-"'s ".dulk";
+// empty when the name holds no ".dulk.bak-".
+std::string backupTargetName(std::string_view name);
+// A sound waiting in the import folder: the name ends in exactly ".wav" or ".WAV".
+bool isImportSoundName(std::string_view name);
+
+// The library order: later edit first, then later creation, then path ascending byte by byte.
+bool libraryOrder(const Item& a, const Item& b);
+void sortLibrary(std::vector<Item>& items);
+// Keeps the selection inside a list of count entries and shows its page (0 and 0 when empty).
+void clampSelection(std::size_t count, std::uint64_t& selection, std::int32_t& page);
+
+// The title of a note without one: the note word, " by " and the name (the note word + " User"
+// when the name is empty).
+std::string defaultTamberlinoTitle(const std::string& name, const std::string& noteWord);
+
+// The entry of a loaded note at path; an untitled note gets defaultTitle.
+Item entryFromNote(const dulk::Document& note, const std::string& path, const std::string& defaultTitle);
+
+// The palette index 1..255 with non-zero alpha and the smallest r² + g² + b², the lowest on ties;
+// 2 when every entry is transparent.
+int darkestInk(const std::array<dulk::Color, 256>& palette);
+
+// The export's file name: the title (or "Tamberlino" when empty) with every byte other than an ASCII
+// letter, digit, '-' or '_' replaced by '_', then ".png" or ".mp4".
+std::string exportFileName(const std::string& title, bool png);
+
+// A spin-off's title: the parent's title cut at a character boundary so that the suffix still fits
+// the title limit, then " (spin-off)".
+std::string spinoffTitle(const std::string& title);
+
+// A typed folder name with only ASCII letters, digits, spaces, '-' and '_' kept.
+std::string folderNameFilter(const std::string& typed);
+
+// The file name a first save uses: the note's WKID + ".dulk", or, when a file of that name already
+// exists (taken says so), a fresh WKID + ".dulk" whose name is free; empty when no free name is found.
+std::string firstSaveName(const std::string& noteId, const std::function<bool(const std::string&)>& taken,
+                          const std::function<std::string()>& freshId);
+
+}  // namespace library

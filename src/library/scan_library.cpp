@@ -1,0 +1,23 @@
+// Rebuilding the entry list of the current library folder and the list of sounds to import.
+#include "app/app.h"
+#include "app/util.h"
+#include "library/entries.h"
+#include "library/scan.h"
+
+void App::scanLibrary() {
+    library.items.clear();
+    const std::string folder = join(library.root, library.folder);
+    ensureDir(folder);
+    library::recoverBackups(folder, [](const std::string& path) {
+        logStartup("recovered previous Tamberlino save: " + path);
+    });
+    library.items = library::scanFolder(folder, user.identity.fileKey,
+                                        library::defaultTamberlinoTitle(user.nickname, branding.noteWord),
+                                        library.scanCache);
+    library::clampSelection(library.items.size(), library.selection, library.page);
+}
+
+void App::scanImports() {
+    audioMenu.importFiles = library::listImportSounds(importDir);
+    audioMenu.importIndex = 0;
+}

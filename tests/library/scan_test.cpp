@@ -1,0 +1,159 @@
+#include "library/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "library/library_fixtures.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using library_test::NoteSpec;
+using library_test::writeNote;
+namespace fs = std::filesystem;
+
+const dulk::FileKey kKey = test_support::fixedIdentity(1).fileKey;
+
+// Sets a file's modification time to the given number of seconds ago, as for a library made earlier.
+void age(const std::string& path, int seconds = 3600) {
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::seconds(seconds));
+}
+
+std::vector<std::string> paths(const std::vector<Item>& items) {
+    std::vector<std::string> out;
+    for (const Item& item : items) out.push_back(item.path);
+    return out;
+}
+
+TEST(RecoverBackups, RestoresAMissingNoteAndReportsItsPath) {
+    testsupport::TempFolder folder;
+    writeNote(folder.file("ABC.dulk.bak-7"), NoteSpec{});
+    std::vector<std::string> logged;
+    library::recoverBackups(folder.path().string(), [&](const std::string& p) { logged.push_back(p); });
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ABC.dulk"}));
+    EXPECT_EQ(logged, (std::vector<std::string>{folder.path().string() + "/ABC.dulk"}));
+}
+
+TEST(RecoverBackups, LeavesTheBackupAloneWhenTheNoteExists) {
+    testsupport::TempFolder folder;
+    writeNote(folder.file("ABC.dulk.bak-7"), NoteSpec{.title = "old"});
+    writeNote(folder.file("ABC.dulk"), NoteSpec{.title = "new"});
+    std::vector<std::string> logged;
+    library::recoverBackups(folder.path().string(), [&](const std::string& p) { logged.push_back(p); });
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ABC.dulk", "ABC.dulk.bak-7"}));
+    EXPECT_TRUE(logged.empty());
+    library::ScanCache cache;
+    const std::vector<Item> items = library::scanFolder(folder.path().string(), kKey, "d", cache);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].title, "new");
+}
+
+TEST(ScanFolder, ListsOnlyNoteFilesThatLoadInTheLibraryOrder) {
+    testsupport::TempFolder folder;
+    writeNote(folder.file("old.dulk"), NoteSpec{.title = "old", .modifiedAt = 1700000100});
+    writeNote(folder.file("new.dulk"), NoteSpec{.title = "new", .modifiedAt = 1700000200});
+    writeNote(folder.file("twin-b.dulk"), NoteSpec{.title = "b", .modifiedAt = 1700000150});
+    writeNote(folder.file("twin-a.dulk"), NoteSpec{.title = "a", .modifiedAt = 1700000150});
+    writeNote(folder.file("younger.dulk"), NoteSpec{.modifiedAt = 1700000150, .createdAt = 1700000001});
+    writeNote(folder.file(".dulk"), NoteSpec{.title = "dot", .modifiedAt = 1600000000, .createdAt = 1600000000});
+    writeNote(folder.file("A.DULK"), NoteSpec{});
+    writeNote(folder.file("A.dulk.tmp-1-2"), NoteSpec{});
+    writeNote(folder.file("notes.txt"), NoteSpec{});
+    ASSERT_TRUE(testsupport::writeFileBytes(folder.file("damaged.dulk"), {1, 2, 3, 4}));
+    fs::create_directory(folder.file("dir.dulk"));
+
+    library::ScanCache cache;
+    const std::string root = folder.path().string();
+    const std::vector<Item> items = library::scanFolder(root, kKey, "d", cache);
+    EXPECT_EQ(paths(items), (std::vector<std::string>{root + "/new.dulk", root + "/younger.dulk",
+                                                      root + "/twin-a.dulk", root + "/twin-b.dulk",
+                                                      root + "/old.dulk", root + "/.dulk"}));
+    EXPECT_EQ(folder.entries().size(), 11u);  // nothing was touched
+}
+
+TEST(ScanFolder, UntitledNotesTakeTheDefaultTitleOfEachScan) {
+    testsupport::TempFolder folder;
+    writeNote(folder.file("u.dulk"), NoteSpec{.title = ""});
+    age(folder.file("u.dulk"));
+    library::ScanCache cache;
+    EXPECT_EQ(library::scanFolder(folder.path().string(), kKey, "Tamberlino by Ada", cache)[0].title,
+              "Tamberlino by Ada");
+    library::ScanCounts counts;
+    EXPECT_EQ(library::scanFolder(folder.path().string(), kKey, "Tamberlino by Bo", cache, &counts)[0].title,
+              "Tamberlino by Bo");
+    EXPECT_EQ(counts.reused, 1u);
+}
+
+TEST(ScanFolder, AMissingFolderListsNothing) {
+    library::ScanCache cache;
+    EXPECT_TRUE(library::scanFolder("/nonexistent/library/folder", kKey, "d", cache).empty());
+}
+
+TEST(ScanCache, ARescanReadsOnlyChangedFilesAndGivesTheSameEntries) {
+    testsupport::TempFolder folder;
+    const std::string root = folder.path().string();
+    for (int i = 0; i < 5; ++i) {
+        writeNote(folder.file("n" + std::to_string(i) + ".dulk"),
+                  NoteSpec{.title = "n" + std::to_string(i), .modifiedAt = 1700000000u + static_cast<unsigned>(i)});
+        age(folder.file("n" + std::to_string(i) + ".dulk"));
+    }
+    library::ScanCache cache;
+    library::ScanCounts cold;
+    const std::vector<Item> first = library::scanFolder(root, kKey, "d", cache, &cold);
+    EXPECT_EQ(cold.read, 5u);
+    EXPECT_EQ(cold.reused, 0u);
+
+    // A save replaces n2 through a rename; n4 goes away; a new note arrives; a file is damaged in place.
+    writeNote(folder.file("n2.dulk"), NoteSpec{.title = "n2 edited", .modifiedAt = 1800000000});
+    fs::remove(folder.file("n4.dulk"));
+    writeNote(folder.file("n5.dulk"), NoteSpec{.title = "n5", .modifiedAt = 1700000005});
+    {
+        std::fstream damage(folder.file("n0.dulk"), std::ios::in | std::ios::out | std::ios::binary);
+        damage.seekp(40);
+        damage.put('\x7F');
+    }
+    library::ScanCounts warm;
+    const std::vector<Item> second = library::scanFolder(root, kKey, "d", cache, &warm);
+    EXPECT_EQ(warm.reused, 2u);  // n1 and n3
+    EXPECT_EQ(warm.read, 3u);    // n0, n2, n5
+
+    library::ScanCache fresh;
+    EXPECT_EQ(second, library::scanFolder(root, kKey, "d", fresh));
+    EXPECT_EQ(paths(second), (std::vector<std::string>{root + "/n2.dulk", root + "/n5.dulk", root + "/n3.dulk",
+                                                       root + "/n1.dulk"}));
+}
+
+TEST(ScanCache, ANoteChangedJustNowIsReadAgainEvenWithAnUnchangedStamp) {
+    testsupport::TempFolder folder;
+    writeNote(folder.file("n.dulk"), NoteSpec{.title = "first"});
+    library::ScanCache cache;
+    library::scanFolder(folder.path().string(), kKey, "d", cache);
+    EXPECT_EQ(cache.size(), 0u);
+    library::ScanCounts counts;
+    library::scanFolder(folder.path().string(), kKey, "d", cache, &counts);
+    EXPECT_EQ(counts.read, 1u);
+}
+
+TEST(ImportSounds, ListsTheTwoSpellingsSorted) {
+    testsupport::TempFolder folder;
+    for (const char* name : {"b.wav", "a.WAV", "c.Wav", "d.mp3"}) {
+        ASSERT_TRUE(testsupport::writeFileBytes(folder.file(name), {0}));
+    }
+    EXPECT_EQ(library::listImportSounds(folder.path().string()), (std::vector<std::string>{"a.WAV", "b.wav"}));
+    EXPECT_TRUE(library::listImportSounds("/nonexistent/import").empty());
+}
+
+TEST(ListFolders, ShowsVisibleDirectoriesInByteOrder) {
+    testsupport::TempFolder folder;
+    for (const char* name : {"b", "A", ".hidden", "Tamberlinos"}) fs::create_directory(folder.file(name));
+    ASSERT_TRUE(testsupport::writeFileBytes(folder.file("file"), {0}));
+    EXPECT_EQ(library::listFolders(folder.path().string()), (std::vector<std::string>{"A", "Tamberlinos", "b"}));
+    EXPECT_TRUE(library::listFolders("/nonexistent/root").empty());
+}
+
+}  // namespace
