@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -125,6 +127,23 @@ TEST_F(FakeProgram, OpenLocationRefusals) {
     EXPECT_TRUE(recorded().empty());  // none of these reached the opener
     std::remove(temp_.file("xdg-open").c_str());
     EXPECT_FALSE(desktop::native::openLocation("/anything"));
+}
+
+TEST_F(FakeProgram, InputQueuedWhileTheDialogWasUpIsDropped) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);  // set by the test, never by the program
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (const Uint32 type : {static_cast<Uint32>(SDL_MOUSEBUTTONDOWN), static_cast<Uint32>(SDL_KEYDOWN),
+                              static_cast<Uint32>(SDL_CONTROLLERBUTTONDOWN), static_cast<Uint32>(SDL_USEREVENT)}) {
+        SDL_Event event{};
+        event.type = type;
+        SDL_PushEvent(&event);
+    }
+    install("zenity", "exit 1");
+    EXPECT_EQ(desktop::native::chooseFile(nullptr, FileType::Note, ""), "");
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_MULTIGESTURE), 0);
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT), 1);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
