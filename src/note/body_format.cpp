@@ -162,9 +162,19 @@ bool buildBody(const Document& note, std::size_t spare, std::uint64_t limit, std
     w.u64(m.modifiedAt);
     w.u32(m.coverFrame);
 
+    std::size_t trackBytes = 0;
+    for (const AudioTrack& t : note.tracks) trackBytes += 64 + t.name.size() + 2 * t.triggers.size() + 2 * t.samples.size();
     std::vector<std::uint8_t> packed(packedBound(kLayerSize));
-    for (const Frame& frame : note.frames) {
-        for (const auto& layer : frame.layers) {
+    const std::size_t framesAt = body.size();
+    for (std::size_t f = 0; f < note.frames.size(); ++f) {
+        if (f == 1) {
+            // Frames of one note tend to pack alike: sizing the body from the first one saves most of
+            // the copies (and fresh pages) of growing it step by step.
+            const std::size_t perFrame = body.size() - framesAt;
+            const std::uint64_t estimate = body.size() + std::uint64_t{perFrame} * (note.frames.size() - 1) + trackBytes;
+            if (estimate <= limit) w.room(static_cast<std::size_t>(estimate) - body.size());
+        }
+        for (const auto& layer : note.frames[f].layers) {
             const std::size_t length = packLayer(layer.data(), layer.size(), packed.data());
             if (!w.room(9 + length)) return fail(error, kTooLarge);
             w.u8(1);
