@@ -138,6 +138,30 @@ public:
     void startPlayback();
     void stopPlayback(bool cue);
     void strokeAt(int x, int y, bool toComment);
+    // The open note and the editor's state groups as the editing cores see them.
+    editor::EditContext editContext();
+    // Another note has just become the open note: undo steps, fill wave, frame textures and
+    // playable audio of the old one are dropped. Every open, new, import and gallery load calls it.
+    void noteReplaced();
+    void beginFillWave(int x, int y);
+    void eraseFrame();
+    void copyFrame();
+    // Clears the current layer as one undo step: from the canvas menu only when it holds
+    // something, from the X button always.
+    void clearLayer(bool fromMenu);
+    SDL_Texture* frameTexture(std::uint64_t index);
+    void drawLockIcon(int x, int y);
+    void playFrameSound();
+    void startBgmAtCurrentFrame();
+    // Per-frame update steps, in the order App::update calls them.
+    void stepFillWave();
+    void stepPlayback();
+    void stepHeldFrames();
+    // The pointer and stick gestures of the current screen: canvas drawing and stick pan, the
+    // comment pad, the comment list's drag and stick scroll.
+    void updateScreenGestures();
+    // The canvas menu's pop-out and the slide of the canvas controls.
+    void updatePanelAnimations();
 
     // ---- note library (library/)
     bool saveDocument(bool force);
