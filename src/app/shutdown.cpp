@@ -39,10 +39,7 @@ void App::shutdown() {
         loading.frames[i] = nullptr;
         loading.ownsFrame[i] = false;
     }
-    for (auto& entry : frameCache.textures) {
-        if (entry.second.texture != nullptr) SDL_DestroyTexture(entry.second.texture);
-    }
-    frameCache.textures.clear();
+    frameCache.release();
     for (SDL_Texture** texture : {&comments.drawingTexture, &user.avatarLarge, &user.avatarMedium, &user.avatarSmall,
                                   &galleryProfile.avatar, &branding.titleLogo}) {
         if (*texture != nullptr) SDL_DestroyTexture(*texture);

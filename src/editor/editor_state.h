@@ -2,13 +2,17 @@
 // import, webcam, track audio and the frame texture cache.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "editor/edit_context.h"
+#include "editor/frame_cache.h"
+#include "editor/playback.h"
 #include "note/model.h"
 
 struct SDL_Texture;
@@ -16,20 +20,20 @@ struct SDL_Surface;
 struct SDL_Thread;
 struct Mix_Chunk;
 
-// One undo or redo snapshot: a copy of one layer of one frame.
-struct UndoState {
-    std::uint64_t frame = 0;
-    std::int32_t layer = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
-// A composited frame; the entry owns its texture.
-struct FrameTexture {
-    SDL_Texture* texture = nullptr;
-    std::uint64_t generation = 0;
-};
-
-enum class Tool : std::int32_t { Pen = 0, Brush = 1, Eraser = 2 };
+// The groups whose logic lives in the editor's pure cores are those cores' own types.
+using UndoState = editor::UndoState;
+using FrameTexture = editor::FrameTexture;
+using Tool = editor::Tool;
+using EditorState = editor::EditorState;
+using ToolState = editor::ToolState;
+using StrokeState = editor::StrokeState;
+using PressState = editor::PressState;
+using FillWaveState = editor::FillWaveState;
+using PlaybackState = editor::PlaybackState;
+using ClipboardState = editor::ClipboardState;
+using HistoryState = editor::HistoryState;
+// The frame texture cache: at most 64 textures, least recently used dropped first.
+using FrameCacheState = editor::FrameTextureCache;
 
 struct NoteState {
     dulk::Document document;
@@ -38,16 +42,9 @@ struct NoteState {
     bool dirty = false;
     std::uint32_t changedTicks = 0;
     bool fromGallery = false;  // the gallery client's
-};
-
-struct EditorState {
-    std::uint64_t frame = 0;
-    std::int32_t layer = 0;
-    std::int32_t ink = 2;
-};
-
-struct ToolState {
-    Tool tool = Tool::Pen;
+    // Changes whenever another note becomes the open note (App::noteReplaced), so that work
+    // begun on one note (a fill wave, a photo conversion) never lands in another.
+    std::uint64_t generation = 1;
 };
 
 struct CanvasViewState {
@@ -62,55 +59,6 @@ struct CanvasViewState {
     std::uint32_t menuTicks = 0;
     float uiReveal = 1.0f;
     std::uint32_t revealTicks = 0;
-};
-
-struct StrokeState {
-    bool started = false;
-    bool active = false;
-    bool replaying = false;
-    bool hasPrevious = false;
-    float prevX = 0.0f;
-    float prevY = 0.0f;
-    std::int32_t lastX = 0;
-    std::int32_t lastY = 0;
-    std::vector<std::pair<int, int>> points;
-};
-
-struct PressState {
-    bool deferred = false;
-    bool fill = false;
-    std::int32_t screenX = 0;
-    std::int32_t screenY = 0;
-    std::int32_t canvasX = 0;
-    std::int32_t canvasY = 0;
-    std::uint32_t ticks = 0;
-};
-
-struct FillWaveState {
-    bool active = false;
-    float progress = 0.0f;
-    std::uint32_t lastTicks = 0;
-    std::uint64_t frame = 0;
-    std::int32_t layer = -1;
-    std::uint8_t value = 0;
-    std::vector<std::pair<std::uint32_t, std::uint16_t>> pixels;
-    std::uint64_t next = 0;
-};
-
-struct PlaybackState {
-    bool playing = false;
-    std::uint32_t lastTicks = 0;
-    double carryMs = 0.0;
-};
-
-struct ClipboardState {
-    bool full = false;
-    dulk::Frame frame;
-};
-
-struct HistoryState {
-    std::vector<UndoState> undo;
-    std::vector<UndoState> redo;
 };
 
 struct PhotoState {
@@ -143,10 +91,10 @@ struct AudioMenuState {
 };
 
 struct TrackAudioState {
+    // The playable audio of tracks 0..3 (48 kHz stereo S16); the chunks play these buffers in place.
+    std::array<std::vector<std::uint8_t>, 4> pcm;
     Mix_Chunk* chunks[4] = {nullptr, nullptr, nullptr, nullptr};
-};
-
-struct FrameCacheState {
-    std::map<std::uint64_t, FrameTexture> textures;
-    std::uint64_t generation = 1;
+    Mix_Chunk* musicTail = nullptr;  // the music from the current frame on, over pcm[0]
+    // Sees every mixer call of the playback, as ("play" or "halt", channel); tests watch it.
+    std::function<void(const std::string& call, int channel)> observe;
 };

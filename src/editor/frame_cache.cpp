@@ -1,6 +1,10 @@
 #include "editor/frame_cache.h"
 
+#include <SDL.h>
+
 namespace editor {
+
+void destroySdlTexture(SDL_Texture* texture) { SDL_DestroyTexture(texture); }
 
 void FrameTextureCache::erase(std::unordered_map<std::uint64_t, Entry>::iterator it) {
     destroy(it->second.texture.texture);

@@ -19,10 +19,14 @@ struct FrameTexture {
 
 inline constexpr std::size_t kFrameCacheLimit = 64;
 
+// SDL_DestroyTexture, the cache's default way to let a texture go.
+void destroySdlTexture(SDL_Texture* texture);
+
 class FrameTextureCache {
 public:
     using Destroy = std::function<void(SDL_Texture*)>;
 
+    // Tests hand in their own; the program keeps the default.
     void setDestroy(Destroy destroy) { destroy_ = std::move(destroy); }
 
     // The texture of a frame built for the current generation, or null; a texture of another
@@ -53,7 +57,7 @@ private:
     }
     void erase(std::unordered_map<std::uint64_t, Entry>::iterator it);
 
-    Destroy destroy_;
+    Destroy destroy_ = destroySdlTexture;
     std::uint64_t generation_ = 1;
     std::list<std::uint64_t> recent_;  // most recent first
     std::unordered_map<std::uint64_t, Entry> entries_;

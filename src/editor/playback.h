@@ -14,6 +14,7 @@ inline constexpr std::array<int, 8> kSpeedFps = {1, 1, 2, 4, 6, 12, 20, 30};
 
 // The speed index 1..8 nearest to a whole-number frame rate; a tie goes to the lower speed.
 int documentSpeed(std::uint8_t fps);
+inline int documentSpeed(const dulk::Metadata& metadata) { return documentSpeed(metadata.fps); }
 
 // The speed the Editor Options dialog shows: the note's speed, or documentSpeed of its fps, or
 // the default speed without an open note.
