@@ -7,13 +7,18 @@
 #include "app/colors.h"
 
 void App::update() {
+    stepFillWave();
     advanceTransition();
     if (modalAnim.closing) {
         if (now() - modalAnim.startTicks <= 149) return;
         modalAnim.closing = false;
         modalAnim.kind = Modal::None;
     }
+    stepPlayback();
+    stepHeldFrames();
     if (screen.phase != 0) return;
+    updateScreenGestures();
+    updatePanelAnimations();
     handleKeys();
 }
 
