@@ -33,6 +33,13 @@ Pixels paintedPixels(const Layer& layer) {
     return out;
 }
 
+ToolState pen(int type, int size = 1) {
+    ToolState tools;
+    tools.penType = type;
+    tools.penSize = size;
+    return tools;
+}
+
 // Paints at a canvas pixel on the unzoomed canvas (two screen units per pixel).
 bool paintCanvas(ToolState& tools, Layer& layer, int x, int y, int ink = 2, PreviousPoint previous = {}) {
     return editor::paintPixel(tools, editor::canvasMapping(1.0f, 0, 0), x * 2, y * 2, previous, ink, false, layer);
@@ -234,9 +241,7 @@ TEST(Brush, EachPatternPaintsItsCellsOfAFifteenSquare) {
 TEST(Pens, SquareStampsWithPenSizeOne) {
     const std::pair<int, long> cases[] = {{2, 9}, {8, 25}, {9, 49}, {10, 81}};
     for (const auto& [type, area] : cases) {
-        ToolState tools;
-        tools.penType = type;
-        tools.penSize = 1;
+        ToolState tools = pen(type);
         Layer layer = blankLayer();
         paintCanvas(tools, layer, 50, 50);
         EXPECT_EQ(countPainted(layer), area) << "pen " << type;
@@ -260,18 +265,14 @@ TEST(Pens, SquareStampIsTheUnionOfItsDabs) {
 }
 
 TEST(Pens, UnknownPenTypeActsAsOnePixelPen) {
-    ToolState tools;
-    tools.penType = 42;
-    tools.penSize = 3;
+    ToolState tools = pen(42, 3);
     Layer layer = blankLayer();
     paintCanvas(tools, layer, 50, 50);
     EXPECT_EQ(countPainted(layer), 9);
 }
 
 TEST(Pens, DirTwoPixelsAddsTwoDabsWhenMoved) {
-    ToolState tools;
-    tools.penType = 1;
-    tools.penSize = 1;
+    ToolState tools = pen(1);
     Layer layer = blankLayer();
     paintCanvas(tools, layer, 50, 50, 2, PreviousPoint{true, 98, 100});  // moved (1, 0)
     EXPECT_EQ(paintedPixels(layer), (Pixels{{50, 50}, {50, 51}}));
@@ -281,9 +282,7 @@ TEST(Pens, DirTwoPixelsAddsTwoDabsWhenMoved) {
 }
 
 TEST(Pens, DirectionalEqualsLeavesThePressedPixelTransparent) {
-    ToolState tools;
-    tools.penType = 4;
-    tools.penSize = 1;
+    ToolState tools = pen(4);
     Layer layer = blankLayer();
     layer[50 * 640 + 50] = 9;
     EXPECT_TRUE(paintCanvas(tools, layer, 50, 50, 2, PreviousPoint{true, 98, 100}));  // moving sideways
@@ -296,9 +295,7 @@ TEST(Pens, DirectionalEqualsLeavesThePressedPixelTransparent) {
 }
 
 TEST(Pens, SquiggleFillsTwoPixelCellsAndTheirMidpoint) {
-    ToolState tools;
-    tools.penType = 3;
-    tools.penSize = 1;
+    ToolState tools = pen(3);
     Layer layer = blankLayer();
     paintCanvas(tools, layer, 11, 21);
     EXPECT_EQ(paintedPixels(layer), (Pixels{{10, 20}, {11, 20}, {10, 21}, {11, 21}}));
@@ -312,9 +309,7 @@ TEST(Pens, SquiggleFillsTwoPixelCellsAndTheirMidpoint) {
 }
 
 TEST(Pens, HollowDiamondClickLeavesADiscWithADiamondHole) {
-    ToolState tools;
-    tools.penType = 12;
-    tools.penSize = 20;  // ignored
+    ToolState tools = pen(12, 20);  // the size is ignored
     Layer layer = blankLayer();
     paintCanvas(tools, layer, 100, 100);
     EXPECT_EQ(countPainted(layer), 37 - 13);
@@ -329,18 +324,14 @@ TEST(Pens, HollowDiamondClickLeavesADiscWithADiamondHole) {
 }
 
 TEST(Pens, FirstSparseAirClickFromTheSeed) {
-    ToolState tools;
-    tools.penType = 5;
-    tools.penSize = 1;
+    ToolState tools = pen(5);
     Layer layer = blankLayer();
     paintCanvas(tools, layer, 100, 100);
     EXPECT_EQ(paintedPixels(layer), (Pixels{{100, 100}, {101, 100}, {102, 100}}));
 }
 
 TEST(Pens, LargeAirDrawsOneNoiseValuePerMaskCell) {
-    ToolState tools;
-    tools.penType = 13;
-    tools.penSize = 1;
+    ToolState tools = pen(13);
     Layer layer = blankLayer();
     paintCanvas(tools, layer, 100, 100);
     std::uint16_t state = 0x1F01;
@@ -353,9 +344,7 @@ TEST(Pens, LargeAirDrawsOneNoiseValuePerMaskCell) {
 
 TEST(Pens, RandomPensDrawOneDabWhenNotMovedAndCarryTheNoiseOn) {
     for (const int type : {6, 7, 14, 15}) {
-        ToolState tools;
-        tools.penType = type;
-        tools.penSize = 1;
+        ToolState tools = pen(type);
         Layer layer = blankLayer();
         paintCanvas(tools, layer, 40, 40);
         EXPECT_EQ(paintedPixels(layer), (Pixels{{40, 40}})) << "pen " << type;
@@ -373,9 +362,7 @@ TEST(Pens, RandomPensDrawOneDabWhenNotMovedAndCarryTheNoiseOn) {
 TEST(Pens, JitterLineDrawsFourNoiseValuesAndSprayItsStrands) {
     const std::pair<int, int> draws[] = {{6, 4}, {14, 4}, {7, 4 * 8}, {15, 4 * 9}};  // d^2 = 1: first table row
     for (const auto& [type, count] : draws) {
-        ToolState tools;
-        tools.penType = type;
-        tools.penSize = 1;
+        ToolState tools = pen(type);
         Layer layer = blankLayer();
         paintCanvas(tools, layer, 100, 100, 2, PreviousPoint{true, 198, 200});
         std::uint16_t state = 0x1F01;
@@ -385,9 +372,7 @@ TEST(Pens, JitterLineDrawsFourNoiseValuesAndSprayItsStrands) {
 }
 
 TEST(Pens, JitterLineEndsAreClampedToTheCanvas) {
-    ToolState tools;
-    tools.penType = 14;
-    tools.penSize = 1;
+    ToolState tools = pen(14);
     for (int i = 0; i < 50; ++i) {
         Layer layer = blankLayer();
         paintCanvas(tools, layer, 0, 0, 2, PreviousPoint{true, 2, 2});
@@ -405,9 +390,7 @@ TEST(Pens, DynamicWidthNarrowsWithSpeed) {
     };
     // Moves of 1, 3 and 6 canvas pixels to the right, pen size 1.
     for (const Case c : {Case{99, 9}, Case{97, 2}, Case{94, 1}}) {
-        ToolState tools;
-        tools.penType = 11;
-        tools.penSize = 1;
+        ToolState tools = pen(11);
         Layer layer = blankLayer();
         paintCanvas(tools, layer, 100, 100, 2, PreviousPoint{true, c.prevX * 2, 200});
         EXPECT_EQ(countPainted(layer), c.painted) << "from " << c.prevX;
