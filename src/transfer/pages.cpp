@@ -403,21 +403,6 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     }
 }
 
-std::string markupForm(std::string_view word) {
-    std::string out;
-    for (char c : word) {
-        switch (c) {
-            case '"': out += "&quot;"; break;
-            case '&': out += "&amp;"; break;
-            case '\'': out += "&#39;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 // For a single-quoted script string: "<" is escaped so the word can never close the script.
 std::string scriptForm(std::string_view word) {
     std::string out;
@@ -435,6 +420,21 @@ std::string scriptForm(std::string_view word) {
 
 }  // namespace
 
+std::string htmlEscape(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "&quot;"; break;
+            case '&': out += "&amp;"; break;
+            case '\'': out += "&#39;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 const std::string kSoundPage = concat({kHeadStart, kSoundBody, kStyle, kSoundMain, kPairStart, kSoundPairText,
                                        kPairEnd, kSoundPanel, kFooterEnd, kCommonScript, kSoundScript});
 
@@ -450,7 +450,7 @@ std::string brandedPage(std::string page, std::string_view noteWord) {
 
     static constexpr std::string_view kMarkup = "{{NOTE}}";
     static constexpr std::string_view kScript = "{{NOTE_JS}}";
-    const std::string markup = markupForm(word);
+    const std::string markup = htmlEscape(word);
     const std::string script = scriptForm(word);
     std::string out;
     out.reserve(page.size() + 16 * word.size());

@@ -9,6 +9,9 @@
 extern const std::string kSoundPage;
 extern const std::string kPhotoPage;
 
+// &, <, >, the double quote and the apostrophe as character references; other bytes stay.
+std::string htmlEscape(std::string_view text);
+
 // Fills the note word ("Tamberlino" when empty) into a template: escaped for markup where
 // "{{NOTE}}" stands and for single-quoted script strings where "{{NOTE_JS}}" stands. The word is
 // inserted in one pass, so nothing typed into it is ever read again as a placeholder.
