@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "branding/portal_server_stub.h"
+#include "branding/portal_server.h"
 
 struct SDL_Texture;
 

@@ -1,0 +1,62 @@
+// What the portal's server, routes and page share inside the branding module: the private state
+// of a running portal, the portal names, replies, the event log and the session checks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "branding/portal_server.h"
+
+struct BrandingConfigServer::State {
+    std::thread thread;
+    std::atomic<bool> running{false};
+    std::atomic<bool> connected{false};      // set by the first pairing, never cleared
+    std::atomic<bool> configUpdated{false};  // raised after a save's files are complete
+    std::atomic<std::uint64_t> lastSeen{0};  // Unix seconds of the last pairing or authorised request
+    // The connection being served. Guarded so that stop never shuts down a number the worker has
+    // already closed and the system may have handed out again.
+    std::mutex clientGuard;
+    int client = -1;
+    int listener = -1;
+    std::string bindAddress;
+    std::string dataDir;
+    std::string assetsDir;
+    std::string code;
+    // Worker thread only from here on.
+    std::string token;               // 64 lower-case hexadecimal characters once paired
+    std::uint32_t pairedAddress = 0;  // 0 never matches a peer
+    std::uint32_t failedAttempts = 0;
+};
+
+namespace branding::portal {
+
+using State = BrandingConfigServer::State;
+
+// The names the last start was given; they fill the page and stand in for missing lines of
+// "branding.ini". Written only by start while no worker runs.
+struct Names {
+    std::string app = "Tamberlino Studio";
+    std::string singular = "Tamberlino";
+    std::string plural = "Tamberlinos";
+};
+const Names& names();
+
+void reply(int socket, int status, std::string_view reason, std::string_view contentType, std::string_view body);
+void textReply(int socket, int status, std::string_view reason, std::string_view body);
+
+// Appends "<unix seconds> <message>" to the event log; best effort.
+void logEvent(const State& state, std::string_view message);
+
+// POST /api/connect with the request's bearer value.
+void pair(State& state, int socket, std::uint32_t peer, const std::string& bearer);
+// Paired, from the paired address, with the current token; refreshes lastSeen when it passes.
+bool authorised(State& state, std::uint32_t peer, const std::string& bearer);
+
+// Reads one request from the connection and sends exactly one reply.
+void handle(State& state, int socket, std::uint32_t peer);
+
+}  // namespace branding::portal

@@ -1,0 +1,522 @@
+#include "branding/portal_routes.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sys/socket.h>
+
+#include "branding/bundle.h"
+#include "branding/portal_internal.h"
+#include "branding/portal_page.h"
+#include "note/sibling_file.h"
+#include "transfer/http.h"
+
+namespace branding::portal {
+
+namespace {
+
+constexpr std::size_t kMaxRequestBytes = 16384;
+constexpr std::size_t kBodyReceiveBytes = 8192;
+constexpr std::uint32_t kMaxContentLength = 8404992;  // the largest bundle and some slack
+constexpr std::uint64_t kMaxFontBytes = 4194304;
+constexpr std::uint32_t kMinImageBytes = 8;
+constexpr std::uint32_t kMaxFrameBytes = 131072;
+constexpr std::uint32_t kMinBundleBytes = 22;
+constexpr std::uint64_t kMaxBundleFileBytes = 9437184;
+constexpr int kDrainMs = 5000;
+
+constexpr std::string_view kPngSignature("\x89PNG\r\n\x1A\n", 8);
+
+struct Request {
+    std::string method;
+    std::string path;
+    std::string bearer;
+    std::uint32_t contentLength = 0;
+    std::string body;
+};
+
+std::string join(const std::string& folder, std::string_view name) { return folder + "/" + std::string(name); }
+
+bool isPng(std::string_view bytes) { return bytes.substr(0, kPngSignature.size()) == kPngSignature; }
+
+bool isJpeg(std::string_view bytes) {
+    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF;
+}
+
+std::string_view asText(const std::vector<std::uint8_t>& bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Whole-file replacement through a temporary sibling: whoever reads the file (the application
+// after the update flag) sees the old content or the complete new one, never a partial write.
+enum class Write { Done, OpenFailed, WriteFailed, FinishFailed };
+
+Write replaceFile(const std::string& path, std::string_view bytes) {
+    dulk::SiblingFile file;
+    if (!file.create(path)) return Write::OpenFailed;
+    if (!file.write(bytes.data(), bytes.size())) return Write::WriteFailed;
+    if (!file.finish() || !file.replaceTarget()) return Write::FinishFailed;
+    return Write::Done;
+}
+
+enum class Read { Done, OpenFailed, BadSize, ReadFailed };
+
+Read readWhole(const std::string& path, std::uint64_t least, std::uint64_t most, std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return Read::OpenFailed;
+    const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    if (size < 0 || static_cast<std::uint64_t>(size) < least || static_cast<std::uint64_t>(size) > most) {
+        std::fclose(file);
+        return Read::BadSize;
+    }
+    std::string data;
+    bool ok = std::fseek(file, 0, SEEK_SET) == 0;
+    try {
+        data.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    ok = ok && std::fread(data.data(), 1, data.size(), file) == data.size();
+    std::fclose(file);
+    if (!ok) return Read::ReadFailed;
+    bytes = std::move(data);
+    return Read::Done;
+}
+
+// The names in effect: the lines of "branding.ini" that exist and are not empty, else the portal's.
+Names namesInEffect(const State& state) {
+    Names result = names();
+    std::ifstream file(join(state.dataDir, "branding.ini"), std::ios::binary);
+    if (!file) return result;
+    for (std::string* slot : {&result.app, &result.singular, &result.plural}) {
+        std::string line;
+        if (!std::getline(file, line)) break;
+        if (!line.empty()) *slot = line;
+    }
+    return result;
+}
+
+bool namesFit(const std::string& app, const std::string& singular, const std::string& plural) {
+    return storableName(app, kMaxAppNameBytes) && storableName(singular, kMaxNoteWordBytes) &&
+           storableName(plural, kMaxNoteWordBytes);
+}
+
+std::string iniText(const std::string& app, const std::string& singular, const std::string& plural) {
+    return app + "\n" + singular + "\n" + plural + "\n";
+}
+
+void raiseUpdate(State& state) { state.configUpdated.store(true, std::memory_order_release); }
+
+// The value after the first occurrence of label in text, up to the end of its line.
+std::string lineValue(std::string_view text, std::string_view label) {
+    const std::size_t at = text.find(label);
+    if (at == std::string_view::npos) return std::string();
+    const std::size_t start = at + label.size();
+    const std::size_t end = text.find("\r\n", start);
+    return std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+}
+
+// "Content-Length:" exactly as spelled; leading spaces skipped, digits read, saturating.
+std::uint32_t contentLength(std::string_view head) {
+    static constexpr std::string_view kLabel = "Content-Length:";
+    std::size_t at = head.find(kLabel);
+    if (at == std::string_view::npos) return 0;
+    at += kLabel.size();
+    while (at < head.size() && head[at] == ' ') ++at;
+    std::uint64_t value = 0;
+    for (; at < head.size() && head[at] >= '0' && head[at] <= '9'; ++at) {
+        value = value * 10 + static_cast<std::uint64_t>(head[at] - '0');
+        if (value > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string nextWord(std::string_view text, std::size_t& pos) {
+    while (pos < text.size() && isSpace(text[pos])) ++pos;
+    const std::size_t start = pos;
+    while (pos < text.size() && !isSpace(text[pos])) ++pos;
+    return std::string(text.substr(start, pos - start));
+}
+
+enum class Received { Whole, Broken, Oversized };
+
+// Reads the head (bounded in size and in time) and exactly Content-Length bytes of body.
+Received readRequest(int socket, Request& request) {
+    std::string buffer;
+    std::size_t headEnd = 0;
+    if (!transfer::receiveHead(socket, buffer, headEnd)) {
+        return buffer.size() > transfer::kMaxHeadBytes ? Received::Oversized : Received::Broken;
+    }
+    if (buffer.size() > kMaxRequestBytes) return Received::Oversized;
+    const std::string_view head = std::string_view(buffer).substr(0, headEnd - 4);
+    request.contentLength = contentLength(head);
+    if (request.contentLength > kMaxContentLength) return Received::Oversized;
+
+    const std::size_t lineEnd = head.find("\r\n");
+    const std::string_view requestLine = head.substr(0, lineEnd);
+    std::size_t pos = 0;
+    request.method = nextWord(requestLine, pos);
+    request.path = nextWord(requestLine, pos);
+    const std::string_view headers = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
+    request.bearer = lineValue(headers, "Authorization: Bearer ");
+
+    const std::size_t length = request.contentLength;
+    request.body.reserve(length);
+    request.body.assign(buffer, headEnd, length);
+    char chunk[kBodyReceiveBytes];
+    while (request.body.size() < length) {
+        const std::size_t want = std::min(sizeof chunk, length - request.body.size());
+        const ssize_t got = ::recv(socket, chunk, want, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return Received::Broken;
+        request.body.append(chunk, static_cast<std::size_t>(got));
+    }
+    return Received::Whole;
+}
+
+void serveFont(const State& state, int socket) {
+    std::string font;
+    if (readWhole(state.assetsDir + "/fonts/interface.otf", 1, kMaxFontBytes, font) != Read::Done) {
+        textReply(socket, 404, "Not Found", "Font unavailable.");
+        return;
+    }
+    reply(socket, 200, "OK", "font/otf", font);
+}
+
+void serveConfig(const State& state, int socket) {
+    const Names current = namesInEffect(state);
+    textReply(socket, 200, "OK",
+              "{\"app\":" + jsonEscape(current.app) + ",\"singular\":" + jsonEscape(current.singular) +
+                  ",\"plural\":" + jsonEscape(current.plural) + "}");
+}
+
+void exportBundle(State& state, int socket) {
+    const Names current = namesInEffect(state);
+    std::string logo;
+    Read logoRead = readWhole(join(state.dataDir, "branding-logo.png"), 1, kMaxLogoBytes, logo);
+    if (logoRead == Read::OpenFailed) {
+        logoRead = readWhole(state.assetsDir + "/art/tamberlinodefault.png", 1, kMaxLogoBytes, logo);
+    }
+    switch (logoRead) {
+        case Read::OpenFailed:
+            logEvent(state, "branding export failed: no logo available");
+            textReply(socket, 500, "Internal Server Error", "No title logo is available to export.");
+            return;
+        case Read::BadSize:
+            textReply(socket, 500, "Internal Server Error", "The title logo has an invalid size.");
+            return;
+        case Read::ReadFailed:
+            textReply(socket, 500, "Internal Server Error", "Could not read the title logo.");
+            return;
+        case Read::Done:
+            break;
+    }
+    if (!isPng(logo) && !isJpeg(logo)) {
+        textReply(socket, 415, "Unsupported Media Type", "The current logo is not a supported PNG or JPEG.");
+        return;
+    }
+    Bundle bundle;
+    bundle.app = current.app;
+    bundle.singular = current.singular;
+    bundle.plural = current.plural;
+    bundle.logo.assign(logo.begin(), logo.end());
+    logo.clear();
+    logo.shrink_to_fit();
+
+    const std::string pending = join(state.dataDir, "branding-export.pending.config");
+    std::string error;
+    if (!writeConfig(pending, bundle, error)) {
+        logEvent(state, "branding export failed: " + error);
+        textReply(socket, 500, "Internal Server Error", error);
+        return;
+    }
+    std::string file;
+    const Read fileRead = readWhole(pending, kMinBundleBytes, kMaxBundleFileBytes, file);
+    std::remove(pending.c_str());
+    if (fileRead == Read::ReadFailed) {
+        textReply(socket, 500, "Internal Server Error", "Could not read exported branding.config.");
+        return;
+    }
+    if (fileRead != Read::Done) {
+        textReply(socket, 500, "Internal Server Error", "Could not prepare branding.config.");
+        return;
+    }
+    logEvent(state, "branding config exported: " + std::to_string(file.size()) + " bytes");
+    reply(socket, 200, "OK", "application/octet-stream", file);
+}
+
+void storeLogo(State& state, int socket, const Request& request) {
+    if (request.contentLength < kMinImageBytes || request.contentLength > kMaxLogoBytes) {
+        logEvent(state, "logo upload rejected: invalid size");
+        textReply(socket, 400, "Bad Request", "Logo must be 8 MB or smaller.");
+        return;
+    }
+    if (!isPng(request.body) && !isJpeg(request.body)) {
+        logEvent(state, "logo upload rejected: invalid image signature");
+        textReply(socket, 415, "Unsupported Media Type", "Choose a valid PNG or JPEG logo.");
+        return;
+    }
+    switch (replaceFile(join(state.dataDir, "branding-logo.pending"), request.body)) {
+        case Write::OpenFailed:
+            logEvent(state, "logo upload failed: pending file open failed");
+            textReply(socket, 500, "Internal Server Error", "Could not open logo file on the SD card.");
+            return;
+        case Write::WriteFailed:
+        case Write::FinishFailed:
+            logEvent(state, "logo upload failed: pending file write failed");
+            textReply(socket, 500, "Internal Server Error", "Could not store logo on the SD card.");
+            return;
+        case Write::Done:
+            break;
+    }
+    logEvent(state, "logo uploaded: " + std::to_string(request.body.size()) + " bytes");
+    textReply(socket, 200, "OK", "Logo received.");
+}
+
+void storeFrame(State& state, int socket, const Request& request, char digit) {
+    if (request.contentLength < kMinImageBytes || request.contentLength > kMaxFrameBytes) {
+        textReply(socket, 400, "Bad Request", "Loading frame is too large.");
+        return;
+    }
+    if (!isPng(request.body)) {
+        textReply(socket, 415, "Unsupported Media Type", "Loading frames must be PNG images.");
+        return;
+    }
+    switch (replaceFile(join(state.dataDir, std::string("branding-loading") + digit + ".pending"), request.body)) {
+        case Write::OpenFailed:
+            textReply(socket, 500, "Internal Server Error", "Could not save loading frame.");
+            return;
+        case Write::WriteFailed:
+        case Write::FinishFailed:
+            textReply(socket, 500, "Internal Server Error", "Could not write loading frame.");
+            return;
+        case Write::Done:
+            break;
+    }
+    logEvent(state, std::string("loading frame uploaded: ") + digit);
+    textReply(socket, 200, "OK", "Frame received.");
+}
+
+void importBundle(State& state, int socket, const Request& request) {
+    if (request.contentLength < kMinBundleBytes || request.contentLength > kMaxContentLength) {
+        textReply(socket, 400, "Bad Request", "Branding file size is invalid.");
+        return;
+    }
+    const std::string pending = join(state.dataDir, "branding-import.pending.config");
+    switch (replaceFile(pending, request.body)) {
+        case Write::OpenFailed:
+            textReply(socket, 500, "Internal Server Error", "Could not open a temporary branding file.");
+            return;
+        case Write::WriteFailed:
+        case Write::FinishFailed:
+            textReply(socket, 500, "Internal Server Error", "Could not store the branding file.");
+            return;
+        case Write::Done:
+            break;
+    }
+    Bundle bundle;
+    std::string error;
+    const bool read = readConfig(pending, bundle, error);
+    std::remove(pending.c_str());
+    if (!read) {
+        logEvent(state, "branding import rejected: " + error);
+        textReply(socket, 400, "Bad Request", error);
+        return;
+    }
+    if (!namesFit(bundle.app, bundle.singular, bundle.plural) || !validName(bundle.app) ||
+        !validName(bundle.singular) || !validName(bundle.plural)) {
+        textReply(socket, 400, "Bad Request", "Branding names contain unsupported characters or exceed their limits.");
+        return;
+    }
+    const std::string_view logo = asText(bundle.logo);
+    if (!isPng(logo) && !isJpeg(logo)) {
+        textReply(socket, 415, "Unsupported Media Type", "Branding config must contain a PNG or JPEG logo.");
+        return;
+    }
+    const std::string pendingLogo = join(state.dataDir, "branding-logo.pending");
+    switch (replaceFile(pendingLogo, logo)) {
+        case Write::OpenFailed:
+            textReply(socket, 500, "Internal Server Error", "Could not stage the title logo.");
+            return;
+        case Write::WriteFailed:
+        case Write::FinishFailed:
+            textReply(socket, 500, "Internal Server Error", "Could not write the title logo.");
+            return;
+        case Write::Done:
+            break;
+    }
+    switch (replaceFile(join(state.dataDir, "branding.ini"), iniText(bundle.app, bundle.singular, bundle.plural))) {
+        case Write::OpenFailed:
+            std::remove(pendingLogo.c_str());
+            textReply(socket, 500, "Internal Server Error", "Could not open branding settings on the SD card.");
+            return;
+        case Write::WriteFailed:
+        case Write::FinishFailed:
+            std::remove(pendingLogo.c_str());
+            textReply(socket, 500, "Internal Server Error", "Could not write branding settings to the SD card.");
+            return;
+        case Write::Done:
+            break;
+    }
+    logEvent(state, "branding config imported: " + std::to_string(request.contentLength) + " bytes");
+    raiseUpdate(state);
+    textReply(socket, 200, "OK", "Imported.");
+}
+
+void saveNames(State& state, int socket, const Request& request) {
+    const std::map<std::string, std::string> form = fields(request.body);
+    const auto field = [&form](const char* name) {
+        const auto found = form.find(name);
+        return found == form.end() ? std::string() : found->second;
+    };
+    const std::string app = field("app");
+    const std::string singular = field("singular");
+    const std::string plural = field("plural");
+    if (!namesFit(app, singular, plural)) {
+        textReply(socket, 400, "Bad Request", "Enter names within the listed limits.");
+        return;
+    }
+    if (!validName(app) || !validName(singular) || !validName(plural)) {
+        textReply(socket, 400, "Bad Request", "Names may use letters, numbers, spaces, hyphens, underscores and periods.");
+        return;
+    }
+    switch (replaceFile(join(state.dataDir, "branding.ini"), iniText(app, singular, plural))) {
+        case Write::OpenFailed:
+            logEvent(state, "branding save failed: destination open failed");
+            textReply(socket, 500, "Internal Server Error", "Could not open branding file on the SD card.");
+            return;
+        case Write::WriteFailed:
+            logEvent(state, "branding save failed: write failed");
+            textReply(socket, 500, "Internal Server Error", "Could not write branding file to the SD card.");
+            return;
+        case Write::FinishFailed:
+            logEvent(state, "branding save failed: close/flush failed");
+            textReply(socket, 500, "Internal Server Error", "Could not finish writing branding file to the SD card.");
+            return;
+        case Write::Done:
+            break;
+    }
+    logEvent(state, "branding settings saved");
+    raiseUpdate(state);
+    textReply(socket, 200, "OK", "Saved.");
+}
+
+// "/api/loading/" and one digit from 0 to 7; the digit, or 0 for any other path.
+char loadingDigit(const std::string& path) {
+    static constexpr std::string_view kPrefix = "/api/loading/";
+    if (path.size() != kPrefix.size() + 1 || path.compare(0, kPrefix.size(), kPrefix) != 0) return 0;
+    const char digit = path.back();
+    return digit >= '0' && digit <= '7' ? digit : 0;
+}
+
+void route(State& state, int socket, std::uint32_t peer, const Request& request) {
+    const std::string& method = request.method;
+    const std::string& path = request.path;
+    const bool get = method == "GET";
+    const bool put = method == "PUT";
+    const bool post = method == "POST";
+    if (get && path == "/") {
+        const Names& shown = names();
+        reply(socket, 200, "OK", "text/html; charset=utf-8", page(shown.app, shown.singular, shown.plural));
+        return;
+    }
+    if (get && path == "/favicon.ico") {
+        reply(socket, 204, "No Content", "image/x-icon", "");
+        return;
+    }
+    if (get && path == "/assets/font") {
+        serveFont(state, socket);
+        return;
+    }
+    if (get && path == "/api/health") {
+        textReply(socket, 200, "OK", "Branding portal build: save-diagnostics-1");
+        return;
+    }
+    if (post && path == "/api/connect") {
+        pair(state, socket, peer, request.bearer);
+        return;
+    }
+    if (!authorised(state, peer, request.bearer)) {
+        textReply(socket, 403, "Forbidden", "Connect using the code shown in the app first.");
+        return;
+    }
+    if (get && path == "/api/status") {
+        textReply(socket, 200, "OK", "{\"connected\":true}");
+    } else if (get && path == "/api/config") {
+        serveConfig(state, socket);
+    } else if (get && path == "/api/bundle") {
+        exportBundle(state, socket);
+    } else if (put && path == "/api/logo") {
+        storeLogo(state, socket, request);
+    } else if (const char digit = put ? loadingDigit(path) : 0; digit != 0) {
+        storeFrame(state, socket, request, digit);
+    } else if (post && path == "/api/bundle") {
+        importBundle(state, socket, request);
+    } else if (post && path == "/api/config") {
+        saveNames(state, socket, request);
+    } else {
+        textReply(socket, 404, "Not Found", "Not found.");
+    }
+}
+
+}  // namespace
+
+std::string decode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && text.size() - i > 2) {
+            // Read like strtoul: leading blanks and a sign pass, the first non-digit ends it.
+            const std::string digits(text.substr(i + 1, 2));
+            out += static_cast<char>(std::strtoul(digits.c_str(), nullptr, 16) & 0xFF);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::map<std::string, std::string> fields(std::string_view body) {
+    std::map<std::string, std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = body.find('&', start);
+        const std::string_view part = body.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const std::size_t equals = part.find('=');
+        if (equals != std::string_view::npos) out[decode(part.substr(0, equals))] = decode(part.substr(equals + 1));
+        if (end == std::string_view::npos) return out;
+        start = end + 1;
+    }
+}
+
+bool validName(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             c == ' ' || c == '-' || c == '.' || c == '_' || byte >= 0x80;
+        if (!allowed) return false;
+    }
+    return true;
+}
+
+void handle(State& state, int socket, std::uint32_t peer) {
+    Request request;
+    const Received received = readRequest(socket, request);
+    if (received != Received::Whole) {
+        textReply(socket, 400, "Bad Request", "Invalid request.");
+        // The client may still be sending what was refused; let it finish so that it reads the
+        // reply instead of a reset connection.
+        if (received == Received::Oversized) transfer::drainAndHalfClose(socket, kDrainMs);
+        return;
+    }
+    route(state, socket, peer, request);
+}
+
+}  // namespace branding::portal

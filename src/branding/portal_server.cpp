@@ -1,0 +1,201 @@
+#include "branding/portal_server.h"
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdio>
+#include <new>
+
+#include "branding/portal_internal.h"
+#include "platform/desktop.h"
+#include "transfer/http.h"
+
+namespace branding::portal {
+
+namespace {
+
+constexpr int kAcceptSliceMs = 100;
+constexpr int kListenBacklog = 4;
+constexpr int kSocketTimeoutMs = 5000;
+constexpr std::uint32_t kMaxFailedAttempts = 7;
+constexpr std::uint64_t kRecentSeconds = 6;
+
+Names portalNames;
+
+std::uint64_t unixSeconds() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+}
+
+std::string withoutQuotes(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c != '"') out += c;
+    }
+    return out;
+}
+
+void serveConnection(State& state, int socket, std::uint32_t peer) {
+    transfer::setTimeouts(socket, kSocketTimeoutMs);
+    if (!state.running.load()) return;
+    // A failure inside one request (out of memory for a large body) ends that connection only.
+    try {
+        handle(state, socket, peer);
+    } catch (...) {
+    }
+}
+
+void serverMain(State* state) {
+    while (state->running.load()) {
+        if (!transfer::readable(state->listener, kAcceptSliceMs)) continue;
+        std::uint32_t peer = 0;
+        const int socket = transfer::acceptClient(state->listener, peer);
+        if (socket < 0) continue;
+        {
+            std::lock_guard<std::mutex> lock(state->clientGuard);
+            state->client = socket;
+        }
+        serveConnection(*state, socket, peer);
+        std::lock_guard<std::mutex> lock(state->clientGuard);
+        state->client = -1;
+        transfer::closeSocket(socket);
+    }
+}
+
+}  // namespace
+
+const Names& names() { return portalNames; }
+
+void reply(int socket, int status, std::string_view reason, std::string_view contentType, std::string_view body) {
+    // Every reply carries the page's policy, error texts included.
+    transfer::sendAll(socket, transfer::responseHead(status, reason, contentType, body.size(), true));
+    if (!body.empty()) transfer::sendAll(socket, body);
+}
+
+void textReply(int socket, int status, std::string_view reason, std::string_view body) {
+    reply(socket, status, reason, transfer::kTextPlain, body);
+}
+
+void logEvent(const State& state, std::string_view message) {
+    std::FILE* log = std::fopen((state.dataDir + "/branding-server.log").c_str(), "ab");
+    if (log == nullptr) return;
+    const std::string line = std::to_string(unixSeconds()) + " " + std::string(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), log);
+    std::fclose(log);
+}
+
+void pair(State& state, int socket, std::uint32_t peer, const std::string& bearer) {
+    if (state.failedAttempts > kMaxFailedAttempts) {
+        textReply(socket, 429, "Too Many Requests", "Close and reopen the portal in the app to try again.");
+        return;
+    }
+    if (!transfer::constantTimeEqual(withoutQuotes(bearer), state.code)) {
+        ++state.failedAttempts;
+        logEvent(state, "pairing rejected");
+        textReply(socket, 403, "Forbidden", "Incorrect code.");
+        return;
+    }
+    unsigned char secret[32];
+    if (!desktop::randomBytes(secret, sizeof secret)) {
+        textReply(socket, 500, "Internal Server Error", "Could not create session.");
+        return;
+    }
+    state.pairedAddress = peer;
+    state.token = transfer::lowerHex(secret, sizeof secret);
+    state.lastSeen.exchange(unixSeconds());
+    state.connected.exchange(true);
+    logEvent(state, "paired PC session");
+    textReply(socket, 200, "OK", state.token);
+}
+
+bool authorised(State& state, std::uint32_t peer, const std::string& bearer) {
+    const bool fromPaired = state.connected.load() && peer != 0 && peer == state.pairedAddress;
+    if (!fromPaired || !transfer::constantTimeEqual(bearer, state.token)) return false;
+    state.lastSeen.exchange(unixSeconds());
+    return true;
+}
+
+}  // namespace branding::portal
+
+using branding::portal::portalNames;
+
+BrandingConfigServer::~BrandingConfigServer() { stop(); }
+
+bool BrandingConfigServer::start(const std::string& bindAddress, const std::string& dataDir,
+                                 const std::string& assetsDir, const std::string& code, std::string& error,
+                                 const std::string& appName, const std::string& singular,
+                                 const std::string& plural) {
+    stop();
+    if (!transfer::initialize()) {
+        error = "Could not initialise networking.";
+        return false;
+    }
+    // No worker runs here (stop joined it), so the names can change under nobody's feet.
+    portalNames.app = appName;
+    portalNames.singular = singular;
+    portalNames.plural = plural;
+
+    State* fresh = nullptr;
+    try {
+        fresh = new State{};
+        fresh->bindAddress = bindAddress;
+        fresh->dataDir = dataDir;
+        fresh->assetsDir = assetsDir;
+        fresh->code = code;
+    } catch (const std::bad_alloc&) {
+        delete fresh;
+        error = "Not enough memory to start the portal.";
+        return false;
+    }
+    fresh->listener = transfer::createListener();
+    if (fresh->listener < 0) {
+        delete fresh;
+        error = "Could not create the local web server.";
+        return false;
+    }
+    if (!transfer::bindAndListen(fresh->listener, bindAddress, kPort, branding::portal::kListenBacklog)) {
+        transfer::closeSocket(fresh->listener);
+        delete fresh;
+        error = "Could not start the portal on port 8767.";
+        return false;
+    }
+    fresh->running.store(true);
+    try {
+        fresh->thread = std::thread(branding::portal::serverMain, fresh);
+    } catch (...) {
+        transfer::closeSocket(fresh->listener);
+        delete fresh;
+        error = "Could not start the portal service.";
+        return false;
+    }
+    state = fresh;
+    error.clear();
+    return true;
+}
+
+void BrandingConfigServer::stop() {
+    if (state == nullptr) return;
+    state->running.exchange(false);
+    {
+        // Ends a receive or send the worker is blocked in.
+        std::lock_guard<std::mutex> lock(state->clientGuard);
+        if (state->client >= 0) ::shutdown(state->client, SHUT_RDWR);
+    }
+    if (state->thread.joinable()) state->thread.join();
+    transfer::closeSocket(state->listener);
+    delete state;
+    state = nullptr;
+}
+
+bool BrandingConfigServer::isRunning() const { return state != nullptr && state->running.load(); }
+
+bool BrandingConfigServer::isConnected() const {
+    if (state == nullptr || !state->connected.load()) return false;
+    const std::uint64_t now = branding::portal::unixSeconds();
+    const std::uint64_t seen = state->lastSeen.load();
+    return now >= seen && now - seen <= branding::portal::kRecentSeconds;
+}
+
+bool BrandingConfigServer::takeConfigUpdate() {
+    return state != nullptr && state->configUpdated.exchange(false, std::memory_order_acq_rel);
+}
