@@ -3,31 +3,23 @@
 #include "platform/desktop.h"
 #include "transfer/http.h"
 #include "transfer/pages.h"
+#include "transfer/serve_loop.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 #include <string_view>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 struct AudioUploadServer::ServerState {
-    std::thread thread;
-    std::atomic<bool> running{false};
     std::atomic<bool> connected{false};
     std::atomic<std::int32_t> completedSlot{-1};
     std::atomic<UploadStatus> status{UploadStatus::Idle};
-    // The connection being served. Guarded so that stop never shuts down a number that the
-    // server thread has already closed and the system may have handed out again.
-    std::mutex clientGuard;
-    int client = -1;
     bool photoMode = false;
-    int listener = -1;
     std::string bindAddress;
     std::string uploadDir;
     std::string assetsDir;
@@ -36,13 +28,13 @@ struct AudioUploadServer::ServerState {
     std::string token;
     std::uint32_t pairedAddress = 0;
     std::uint32_t failedAttempts = 0;
+    transfer::ServeLoop loop;  // last, so that it stops before the fields it serves go
 };
 
 namespace {
 
 using ServerState = AudioUploadServer::ServerState;
 
-constexpr int kAcceptSliceMs = 100;
 constexpr int kListenBacklog = 2;
 constexpr std::size_t kBodyReceiveBytes = 8192;
 constexpr std::uint64_t kMinWavBytes = 12;
@@ -131,7 +123,7 @@ bool receiveBody(Connection& c, std::FILE* file, std::string_view buffered, std:
     const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(buffered.size(), length));
     if (first > 0 && !write(buffered.data(), first)) return false;
     char chunk[kBodyReceiveBytes];
-    while (written < length && c.state.running) {
+    while (written < length && c.state.loop.running()) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, length - written));
         const ssize_t got = ::recv(c.socket, chunk, want, 0);
         if (got < 0 && errno == EINTR) continue;
@@ -350,7 +342,6 @@ void route(Connection& c, const transfer::RequestHead& head, std::string_view bu
 }
 
 void serveClient(ServerState& state, int socket, std::uint32_t peer) {
-    transfer::setTimeouts(socket, transfer::kSocketTimeoutMs);
     Connection c{state, socket, peer};
     std::string buffer;
     std::size_t headEnd = 0;
@@ -379,23 +370,6 @@ void serveClient(ServerState& state, int socket, std::uint32_t peer) {
     // A reply sent before the body was read (a refused upload): let the browser finish sending so
     // that it reads the reply instead of a reset connection.
     if (c.bodyPending) transfer::drainAndHalfClose(socket, transfer::kHeadDeadlineMs);
-}
-
-void serverThread(ServerState* state) {
-    while (state->running.load()) {
-        if (!transfer::readable(state->listener, kAcceptSliceMs)) continue;
-        std::uint32_t peer = 0;
-        const int socket = transfer::acceptClient(state->listener, peer);
-        if (socket < 0) continue;
-        {
-            std::lock_guard<std::mutex> lock(state->clientGuard);
-            state->client = socket;
-        }
-        if (state->running.load()) serveClient(*state, socket, peer);
-        std::lock_guard<std::mutex> lock(state->clientGuard);
-        state->client = -1;
-        transfer::closeSocket(socket);
-    }
 }
 
 bool validCode(const std::string& code) {
@@ -441,46 +415,34 @@ bool AudioUploadServer::start(const std::string& bindAddress, const std::string&
     }
     fresh->token = transfer::lowerHex(secret, sizeof secret);
 
-    fresh->listener = transfer::createListener();
-    if (fresh->listener < 0) {
-        delete fresh;
-        error = "Could not create the upload socket.";
-        return false;
+    const auto serve = [fresh](int socket, std::uint32_t peer) { serveClient(*fresh, socket, peer); };
+    switch (fresh->loop.start(bindAddress, kPort, kListenBacklog, serve)) {
+        case transfer::ServeLoop::Failure::Socket:
+            error = "Could not create the upload socket.";
+            break;
+        case transfer::ServeLoop::Failure::Listen:
+            error = "Could not listen on " + bindAddress + ":" + std::to_string(kPort) + ".";
+            break;
+        case transfer::ServeLoop::Failure::Thread:
+            error = "Could not start the upload service thread.";
+            break;
+        case transfer::ServeLoop::Failure::None:
+            state = fresh;
+            error.clear();
+            return true;
     }
-    if (!transfer::bindAndListen(fresh->listener, bindAddress, kPort, kListenBacklog)) {
-        transfer::closeSocket(fresh->listener);
-        delete fresh;
-        error = "Could not listen on " + bindAddress + ":" + std::to_string(kPort) + ".";
-        return false;
-    }
-    fresh->running.store(true);
-    try {
-        fresh->thread = std::thread(serverThread, fresh);
-    } catch (...) {
-        transfer::closeSocket(fresh->listener);
-        delete fresh;
-        error = "Could not start the upload service thread.";
-        return false;
-    }
-    state = fresh;
-    error.clear();
-    return true;
+    delete fresh;
+    return false;
 }
 
 void AudioUploadServer::stop() {
     if (!state) return;
-    state->running.store(false);
-    {
-        std::lock_guard<std::mutex> lock(state->clientGuard);
-        if (state->client >= 0) ::shutdown(state->client, SHUT_RDWR);
-    }
-    if (state->thread.joinable()) state->thread.join();
-    transfer::closeSocket(state->listener);
+    state->loop.stop();
     delete state;
     state = nullptr;
 }
 
-bool AudioUploadServer::isRunning() const { return state && state->running.load(); }
+bool AudioUploadServer::isRunning() const { return state && state->loop.running(); }
 
 bool AudioUploadServer::isConnected() const { return state && state->connected.load(); }
 
