@@ -1,11 +1,10 @@
 #include "branding/bundle.h"
 
-#include <cstdio>
 #include <new>
 #include <string_view>
 
+#include "branding/files.h"
 #include "note/crc32.h"
-#include "note/sibling_file.h"
 
 namespace branding {
 
@@ -35,13 +34,14 @@ void putBytes(std::vector<std::uint8_t>& out, const void* data, std::size_t size
     out.insert(out.end(), bytes, bytes + size);
 }
 
-std::uint16_t get16(const std::vector<std::uint8_t>& in, std::size_t at) {
-    return static_cast<std::uint16_t>(in[at] | (in[at + 1] << 8));
+std::uint32_t byteAt(std::string_view in, std::size_t at) { return static_cast<unsigned char>(in[at]); }
+
+std::uint16_t get16(std::string_view in, std::size_t at) {
+    return static_cast<std::uint16_t>(byteAt(in, at) | (byteAt(in, at + 1) << 8));
 }
 
-std::uint32_t get32(const std::vector<std::uint8_t>& in, std::size_t at) {
-    return static_cast<std::uint32_t>(in[at]) | (static_cast<std::uint32_t>(in[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(in[at + 2]) << 16) | (static_cast<std::uint32_t>(in[at + 3]) << 24);
+std::uint32_t get32(std::string_view in, std::size_t at) {
+    return byteAt(in, at) | (byteAt(in, at + 1) << 8) | (byteAt(in, at + 2) << 16) | (byteAt(in, at + 3) << 24);
 }
 
 int hexValue(char c) {
@@ -226,7 +226,7 @@ bool unsafeName(std::string_view name) {
     return name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos || name == "..";
 }
 
-bool hasPrefix(const std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t signature) {
+bool hasPrefix(std::string_view bytes, std::size_t at, std::uint32_t signature) {
     return bytes.size() - at >= 4 && get32(bytes, at) == signature;
 }
 
@@ -298,49 +298,40 @@ bool writeConfig(const std::string& path, const Bundle& bundle, std::string& err
 
     // A temporary sibling renamed into place: a failed write never leaves a partial bundle, and
     // success is reported only once the file is flushed, synced and closed.
-    dulk::SiblingFile file;
-    if (!file.create(path)) {
-        error = "Could not create branding.config.";
-        return false;
-    }
-    if (!file.write(archive.data(), archive.size()) || !file.commit()) {
-        error = "Could not write branding.config.";
-        return false;
+    switch (replaceFile(path, std::string_view(reinterpret_cast<const char*>(archive.data()), archive.size()))) {
+        case FileWrite::OpenFailed:
+            error = "Could not create branding.config.";
+            return false;
+        case FileWrite::WriteFailed:
+        case FileWrite::FinishFailed:
+            error = "Could not write branding.config.";
+            return false;
+        case FileWrite::Done:
+            break;
     }
     error.clear();
     return true;
 }
 
 bool readConfig(const std::string& path, Bundle& bundle, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = "Copy a .config file to the Tamberlino folder first.";
-        return false;
-    }
-    std::vector<std::uint8_t> bytes;
-    const bool sized = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = sized ? std::ftell(file) : -1;
-    if (size < static_cast<long>(kMinFileBytes) || size > static_cast<long>(kMaxFileBytes)) {
-        std::fclose(file);
-        error = "Branding config size is invalid.";
-        return false;
-    }
-    bool read = std::fseek(file, 0, SEEK_SET) == 0;
-    try {
-        bytes.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        read = false;
-    }
-    read = read && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    std::fclose(file);
-    if (!read) {
-        error = "Could not read branding config.";
-        return false;
+    std::string bytes;
+    switch (readWholeFile(path, kMinFileBytes, kMaxFileBytes, bytes)) {
+        case FileRead::OpenFailed:
+            error = "Copy a .config file to the Tamberlino folder first.";
+            return false;
+        case FileRead::BadSize:
+            error = "Branding config size is invalid.";
+            return false;
+        case FileRead::ReadFailed:
+            error = "Could not read branding config.";
+            return false;
+        case FileRead::Done:
+            break;
     }
 
     // Where the two entries' data lie; a later entry of the same name replaces an earlier one.
     std::string_view json;
-    const std::uint8_t* logoData = nullptr;
+    const char* logoData = nullptr;
     std::size_t logoSize = 0;
     std::size_t at = 0;
     while (hasPrefix(bytes, at, 0x04034B50)) {
@@ -364,14 +355,14 @@ bool readConfig(const std::string& path, Bundle& bundle, std::string& error) {
             error = kUnsupported;
             return false;
         }
-        const std::uint8_t* data = bytes.data() + dataStart;
+        const char* data = bytes.data() + dataStart;
         if (dulk::crc32(data, compressed) != crc) {
             error = "Branding config file checksum failed.";
             return false;
         }
-        const std::string_view name(reinterpret_cast<const char*>(bytes.data() + at + kLocalHeaderBytes), nameLength);
+        const std::string_view name(bytes.data() + at + kLocalHeaderBytes, nameLength);
         if (name == kJsonName) {
-            json = std::string_view(reinterpret_cast<const char*>(data), compressed);
+            json = std::string_view(data, compressed);
         } else if (name == kLogoName) {
             logoData = data;
             logoSize = compressed;

@@ -4,24 +4,16 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "branding/portal_server.h"
+#include "transfer/serve_loop.h"
 
 struct BrandingConfigServer::State {
-    std::thread thread;
-    std::atomic<bool> running{false};
     std::atomic<bool> connected{false};      // set by the first pairing, never cleared
     std::atomic<bool> configUpdated{false};  // raised after a save's files are complete
     std::atomic<std::uint64_t> lastSeen{0};  // Unix seconds of the last pairing or authorised request
-    // The connection being served. Guarded so that stop never shuts down a number the worker has
-    // already closed and the system may have handed out again.
-    std::mutex clientGuard;
-    int client = -1;
-    int listener = -1;
     std::string bindAddress;
     std::string dataDir;
     std::string assetsDir;
@@ -30,6 +22,7 @@ struct BrandingConfigServer::State {
     std::string token;               // 64 lower-case hexadecimal characters once paired
     std::uint32_t pairedAddress = 0;  // 0 never matches a peer
     std::uint32_t failedAttempts = 0;
+    transfer::ServeLoop loop;  // the listener and the worker; last, so that it stops first
 };
 
 namespace branding::portal {

@@ -7,9 +7,9 @@
 #include <sys/socket.h>
 
 #include "branding/bundle.h"
+#include "branding/files.h"
 #include "branding/portal_internal.h"
 #include "branding/portal_page.h"
-#include "note/sibling_file.h"
 #include "transfer/http.h"
 
 namespace branding::portal {
@@ -47,42 +47,6 @@ bool isJpeg(std::string_view bytes) {
 
 std::string_view asText(const std::vector<std::uint8_t>& bytes) {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-// Whole-file replacement through a temporary sibling: whoever reads the file (the application
-// after the update flag) sees the old content or the complete new one, never a partial write.
-enum class Write { Done, OpenFailed, WriteFailed, FinishFailed };
-
-Write replaceFile(const std::string& path, std::string_view bytes) {
-    dulk::SiblingFile file;
-    if (!file.create(path)) return Write::OpenFailed;
-    if (!file.write(bytes.data(), bytes.size())) return Write::WriteFailed;
-    if (!file.finish() || !file.replaceTarget()) return Write::FinishFailed;
-    return Write::Done;
-}
-
-enum class Read { Done, OpenFailed, BadSize, ReadFailed };
-
-Read readWhole(const std::string& path, std::uint64_t least, std::uint64_t most, std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return Read::OpenFailed;
-    const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    if (size < 0 || static_cast<std::uint64_t>(size) < least || static_cast<std::uint64_t>(size) > most) {
-        std::fclose(file);
-        return Read::BadSize;
-    }
-    std::string data;
-    bool ok = std::fseek(file, 0, SEEK_SET) == 0;
-    try {
-        data.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    ok = ok && std::fread(data.data(), 1, data.size(), file) == data.size();
-    std::fclose(file);
-    if (!ok) return Read::ReadFailed;
-    bytes = std::move(data);
-    return Read::Done;
 }
 
 // The names in effect: the lines of "branding.ini" that exist and are not empty, else the portal's.
@@ -180,7 +144,7 @@ Received readRequest(int socket, Request& request) {
 
 void serveFont(const State& state, int socket) {
     std::string font;
-    if (readWhole(state.assetsDir + "/fonts/interface.otf", 1, kMaxFontBytes, font) != Read::Done) {
+    if (readWholeFile(state.assetsDir + "/fonts/interface.otf", 1, kMaxFontBytes, font) != FileRead::Done) {
         textReply(socket, 404, "Not Found", "Font unavailable.");
         return;
     }
@@ -197,22 +161,22 @@ void serveConfig(const State& state, int socket) {
 void exportBundle(State& state, int socket) {
     const Names current = namesInEffect(state);
     std::string logo;
-    Read logoRead = readWhole(join(state.dataDir, "branding-logo.png"), 1, kMaxLogoBytes, logo);
-    if (logoRead == Read::OpenFailed) {
-        logoRead = readWhole(state.assetsDir + "/art/tamberlinodefault.png", 1, kMaxLogoBytes, logo);
+    FileRead logoRead = readWholeFile(join(state.dataDir, "branding-logo.png"), 1, kMaxLogoBytes, logo);
+    if (logoRead == FileRead::OpenFailed) {
+        logoRead = readWholeFile(state.assetsDir + "/art/tamberlinodefault.png", 1, kMaxLogoBytes, logo);
     }
     switch (logoRead) {
-        case Read::OpenFailed:
+        case FileRead::OpenFailed:
             logEvent(state, "branding export failed: no logo available");
             textReply(socket, 500, "Internal Server Error", "No title logo is available to export.");
             return;
-        case Read::BadSize:
+        case FileRead::BadSize:
             textReply(socket, 500, "Internal Server Error", "The title logo has an invalid size.");
             return;
-        case Read::ReadFailed:
+        case FileRead::ReadFailed:
             textReply(socket, 500, "Internal Server Error", "Could not read the title logo.");
             return;
-        case Read::Done:
+        case FileRead::Done:
             break;
     }
     if (!isPng(logo) && !isJpeg(logo)) {
@@ -235,13 +199,13 @@ void exportBundle(State& state, int socket) {
         return;
     }
     std::string file;
-    const Read fileRead = readWhole(pending, kMinBundleBytes, kMaxBundleFileBytes, file);
+    const FileRead fileRead = readWholeFile(pending, kMinBundleBytes, kMaxBundleFileBytes, file);
     std::remove(pending.c_str());
-    if (fileRead == Read::ReadFailed) {
+    if (fileRead == FileRead::ReadFailed) {
         textReply(socket, 500, "Internal Server Error", "Could not read exported branding.config.");
         return;
     }
-    if (fileRead != Read::Done) {
+    if (fileRead != FileRead::Done) {
         textReply(socket, 500, "Internal Server Error", "Could not prepare branding.config.");
         return;
     }
@@ -261,16 +225,16 @@ void storeLogo(State& state, int socket, const Request& request) {
         return;
     }
     switch (replaceFile(join(state.dataDir, "branding-logo.pending"), request.body)) {
-        case Write::OpenFailed:
+        case FileWrite::OpenFailed:
             logEvent(state, "logo upload failed: pending file open failed");
             textReply(socket, 500, "Internal Server Error", "Could not open logo file on the SD card.");
             return;
-        case Write::WriteFailed:
-        case Write::FinishFailed:
+        case FileWrite::WriteFailed:
+        case FileWrite::FinishFailed:
             logEvent(state, "logo upload failed: pending file write failed");
             textReply(socket, 500, "Internal Server Error", "Could not store logo on the SD card.");
             return;
-        case Write::Done:
+        case FileWrite::Done:
             break;
     }
     logEvent(state, "logo uploaded: " + std::to_string(request.body.size()) + " bytes");
@@ -287,14 +251,14 @@ void storeFrame(State& state, int socket, const Request& request, char digit) {
         return;
     }
     switch (replaceFile(join(state.dataDir, std::string("branding-loading") + digit + ".pending"), request.body)) {
-        case Write::OpenFailed:
+        case FileWrite::OpenFailed:
             textReply(socket, 500, "Internal Server Error", "Could not save loading frame.");
             return;
-        case Write::WriteFailed:
-        case Write::FinishFailed:
+        case FileWrite::WriteFailed:
+        case FileWrite::FinishFailed:
             textReply(socket, 500, "Internal Server Error", "Could not write loading frame.");
             return;
-        case Write::Done:
+        case FileWrite::Done:
             break;
     }
     logEvent(state, std::string("loading frame uploaded: ") + digit);
@@ -308,14 +272,14 @@ void importBundle(State& state, int socket, const Request& request) {
     }
     const std::string pending = join(state.dataDir, "branding-import.pending.config");
     switch (replaceFile(pending, request.body)) {
-        case Write::OpenFailed:
+        case FileWrite::OpenFailed:
             textReply(socket, 500, "Internal Server Error", "Could not open a temporary branding file.");
             return;
-        case Write::WriteFailed:
-        case Write::FinishFailed:
+        case FileWrite::WriteFailed:
+        case FileWrite::FinishFailed:
             textReply(socket, 500, "Internal Server Error", "Could not store the branding file.");
             return;
-        case Write::Done:
+        case FileWrite::Done:
             break;
     }
     Bundle bundle;
@@ -339,27 +303,27 @@ void importBundle(State& state, int socket, const Request& request) {
     }
     const std::string pendingLogo = join(state.dataDir, "branding-logo.pending");
     switch (replaceFile(pendingLogo, logo)) {
-        case Write::OpenFailed:
+        case FileWrite::OpenFailed:
             textReply(socket, 500, "Internal Server Error", "Could not stage the title logo.");
             return;
-        case Write::WriteFailed:
-        case Write::FinishFailed:
+        case FileWrite::WriteFailed:
+        case FileWrite::FinishFailed:
             textReply(socket, 500, "Internal Server Error", "Could not write the title logo.");
             return;
-        case Write::Done:
+        case FileWrite::Done:
             break;
     }
     switch (replaceFile(join(state.dataDir, "branding.ini"), iniText(bundle.app, bundle.singular, bundle.plural))) {
-        case Write::OpenFailed:
+        case FileWrite::OpenFailed:
             std::remove(pendingLogo.c_str());
             textReply(socket, 500, "Internal Server Error", "Could not open branding settings on the SD card.");
             return;
-        case Write::WriteFailed:
-        case Write::FinishFailed:
+        case FileWrite::WriteFailed:
+        case FileWrite::FinishFailed:
             std::remove(pendingLogo.c_str());
             textReply(socket, 500, "Internal Server Error", "Could not write branding settings to the SD card.");
             return;
-        case Write::Done:
+        case FileWrite::Done:
             break;
     }
     logEvent(state, "branding config imported: " + std::to_string(request.contentLength) + " bytes");
@@ -385,19 +349,19 @@ void saveNames(State& state, int socket, const Request& request) {
         return;
     }
     switch (replaceFile(join(state.dataDir, "branding.ini"), iniText(app, singular, plural))) {
-        case Write::OpenFailed:
+        case FileWrite::OpenFailed:
             logEvent(state, "branding save failed: destination open failed");
             textReply(socket, 500, "Internal Server Error", "Could not open branding file on the SD card.");
             return;
-        case Write::WriteFailed:
+        case FileWrite::WriteFailed:
             logEvent(state, "branding save failed: write failed");
             textReply(socket, 500, "Internal Server Error", "Could not write branding file to the SD card.");
             return;
-        case Write::FinishFailed:
+        case FileWrite::FinishFailed:
             logEvent(state, "branding save failed: close/flush failed");
             textReply(socket, 500, "Internal Server Error", "Could not finish writing branding file to the SD card.");
             return;
-        case Write::Done:
+        case FileWrite::Done:
             break;
     }
     logEvent(state, "branding settings saved");

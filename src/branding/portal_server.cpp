@@ -1,7 +1,5 @@
 #include "branding/portal_server.h"
 
-#include <sys/socket.h>
-
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -14,9 +12,7 @@ namespace branding::portal {
 
 namespace {
 
-constexpr int kAcceptSliceMs = 100;
 constexpr int kListenBacklog = 4;
-constexpr int kSocketTimeoutMs = 5000;
 constexpr std::uint32_t kMaxFailedAttempts = 7;
 constexpr std::uint64_t kRecentSeconds = 6;
 
@@ -33,33 +29,6 @@ std::string withoutQuotes(const std::string& text) {
         if (c != '"') out += c;
     }
     return out;
-}
-
-void serveConnection(State& state, int socket, std::uint32_t peer) {
-    transfer::setTimeouts(socket, kSocketTimeoutMs);
-    if (!state.running.load()) return;
-    // A failure inside one request (out of memory for a large body) ends that connection only.
-    try {
-        handle(state, socket, peer);
-    } catch (...) {
-    }
-}
-
-void serverMain(State* state) {
-    while (state->running.load()) {
-        if (!transfer::readable(state->listener, kAcceptSliceMs)) continue;
-        std::uint32_t peer = 0;
-        const int socket = transfer::acceptClient(state->listener, peer);
-        if (socket < 0) continue;
-        {
-            std::lock_guard<std::mutex> lock(state->clientGuard);
-            state->client = socket;
-        }
-        serveConnection(*state, socket, peer);
-        std::lock_guard<std::mutex> lock(state->clientGuard);
-        state->client = -1;
-        transfer::closeSocket(socket);
-    }
 }
 
 }  // namespace
@@ -147,47 +116,34 @@ bool BrandingConfigServer::start(const std::string& bindAddress, const std::stri
         error = "Not enough memory to start the portal.";
         return false;
     }
-    fresh->listener = transfer::createListener();
-    if (fresh->listener < 0) {
-        delete fresh;
-        error = "Could not create the local web server.";
-        return false;
+    const auto serve = [fresh](int socket, std::uint32_t peer) { branding::portal::handle(*fresh, socket, peer); };
+    switch (fresh->loop.start(bindAddress, kPort, branding::portal::kListenBacklog, serve)) {
+        case transfer::ServeLoop::Failure::Socket:
+            error = "Could not create the local web server.";
+            break;
+        case transfer::ServeLoop::Failure::Listen:
+            error = "Could not start the portal on port 8767.";
+            break;
+        case transfer::ServeLoop::Failure::Thread:
+            error = "Could not start the portal service.";
+            break;
+        case transfer::ServeLoop::Failure::None:
+            state = fresh;
+            error.clear();
+            return true;
     }
-    if (!transfer::bindAndListen(fresh->listener, bindAddress, kPort, branding::portal::kListenBacklog)) {
-        transfer::closeSocket(fresh->listener);
-        delete fresh;
-        error = "Could not start the portal on port 8767.";
-        return false;
-    }
-    fresh->running.store(true);
-    try {
-        fresh->thread = std::thread(branding::portal::serverMain, fresh);
-    } catch (...) {
-        transfer::closeSocket(fresh->listener);
-        delete fresh;
-        error = "Could not start the portal service.";
-        return false;
-    }
-    state = fresh;
-    error.clear();
-    return true;
+    delete fresh;
+    return false;
 }
 
 void BrandingConfigServer::stop() {
     if (state == nullptr) return;
-    state->running.exchange(false);
-    {
-        // Ends a receive or send the worker is blocked in.
-        std::lock_guard<std::mutex> lock(state->clientGuard);
-        if (state->client >= 0) ::shutdown(state->client, SHUT_RDWR);
-    }
-    if (state->thread.joinable()) state->thread.join();
-    transfer::closeSocket(state->listener);
+    state->loop.stop();
     delete state;
     state = nullptr;
 }
 
-bool BrandingConfigServer::isRunning() const { return state != nullptr && state->running.load(); }
+bool BrandingConfigServer::isRunning() const { return state != nullptr && state->loop.running(); }
 
 bool BrandingConfigServer::isConnected() const {
     if (state == nullptr || !state->connected.load()) return false;
