@@ -403,7 +403,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"plural\":\"C\"}",
                  "0123456789012345678901234567890123456789", "012345678901234567890123", "C"},
         JsonCase{"{\"app\":\"A\",\"singular\":\"0123456789012345678901234\",\"plural\":\"C\"}", nullptr, nullptr,
-                 nullptr}));
+                 nullptr}),
+    [](const testing::TestParamInfo<JsonCase>& param) { return "Case" + std::to_string(param.index); });
 
 TEST_F(BundleFile, WrittenNamesThatLookLikeKeysReadBack) {
     std::string error;
