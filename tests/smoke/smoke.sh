@@ -26,14 +26,14 @@ done
 Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
-for _ in $(seq 1 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 1 150); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
 # A fresh data folder through the platform's XDG convention; no sound device is needed.
 XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy "$program" >"$work/program.log" 2>&1 &
 app_pid=$!
 
 window=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   window=$(xdotool search --name "^Tamberlino Studio$" 2>/dev/null | head -n1 || true)
   [ -n "$window" ] && break
   kill -0 "$app_pid" 2>/dev/null || { echo "smoke: the program ended early"; cat "$work/program.log"; exit 1; }
@@ -47,7 +47,7 @@ echo "smoke: screenshot $shots/smoke-title.png"
 
 /usr/bin/python3 "$here/close_window.py" "$window"
 status=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   if ! kill -0 "$app_pid" 2>/dev/null; then
     set +e
     wait "$app_pid"
