@@ -1,7 +1,6 @@
 // Interface sound cues on their fixed mixer channels.
 #include "app/cues.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "app/app.h"
@@ -38,12 +37,11 @@ void App::loadCues() {
     int loaded = 0;
     for (const CueFile& row : kCueTable) {
         const std::string path = join(assetDir, std::string("sfx/") + row.file + ".wav");
-        if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
-            std::fclose(probe);
-        } else {
-            continue;
-        }
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+        if (file == nullptr) continue;
+        // The stream is closed here: the mixer leaks it when a file does not decode.
+        Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 0);
+        SDL_RWclose(file);
         cues[row.key] = chunk;
         if (chunk == nullptr) {
             logStartup("audio cue load failed: " + path + " :: " + SDL_GetError());
