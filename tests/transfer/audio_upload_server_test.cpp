@@ -1,5 +1,6 @@
 #include "transfer/audio_upload_server.h"
 
+#include "platform/services.h"
 #include "support/loopback_client.h"
 #include "support/temp_folder.h"
 #include "transfer/pages.h"
@@ -430,5 +431,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartFailures,
                                          StartCase{"localhost", "123-456", "/tmp", "Could not listen on localhost:8766."},
                                          StartCase{"127.1", "123-456", "/tmp", "Could not listen on 127.1:8766."},
                                          StartCase{"192.0.2.1", "123-456", "/tmp", "Could not listen on 192.0.2.1:8766."}));
+
+TEST(StartFailure, ReportsAFailedSessionDraw) {
+    desktop::Services failing{};
+    failing.randomBytes = [](void*, std::uint64_t) { return false; };
+    desktop::ScopedServices scoped(failing);
+    AudioUploadServer server;
+    std::string error;
+    EXPECT_FALSE(server.start("127.0.0.1", "/tmp", "/nonexistent", kCode, error, false, "Flip"));
+    EXPECT_EQ(error, "Could not create a secure upload session.");
+    EXPECT_FALSE(server.isRunning());
+}
 
 }  // namespace

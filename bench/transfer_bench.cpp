@@ -1,0 +1,144 @@
+// The transfer server over loopback: a 32 MiB WAV upload against the same bytes sent to a plain
+// socket sink in the same run, and the latency of sequential status requests.
+#include "support/loopback_client.h"
+#include "transfer/audio_upload_server.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kWavBytes = 32u * 1024 * 1024;
+
+struct Server {
+    std::filesystem::path folder;
+    std::string address;
+    std::string token;
+    AudioUploadServer server;
+
+    Server() {
+        char pattern[] = "/tmp/transfer-bench-XXXXXX";
+        if (::mkdtemp(pattern)) folder = pattern;
+        std::string error;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            address = loopback::randomAddress();
+            if (server.start(address, folder.string(), folder.string(), "123-456", error, false, "Flip")) break;
+        }
+        token = loopback::bodyOf(loopback::exchange(
+            address, AudioUploadServer::kPort, "POST /api/connect HTTP/1.1\r\nAuthorization: Bearer 123-456\r\n\r\n",
+            "127.0.0.1"));
+    }
+    ~Server() {
+        server.stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+std::string wavRequest(const std::string& token) {
+    std::string body(kWavBytes, '\0');
+    body.replace(0, 12, std::string("RIFF\0\0\0\0WAVE", 12));
+    return "POST /api/upload HTTP/1.1\r\nAuthorization: Bearer " + token +
+           "\r\nContent-Type: audio/wav\r\nX-Audio-Track: 0\r\nContent-Length: " + std::to_string(kWavBytes) +
+           "\r\n\r\n" + body;
+}
+
+// A listener that reads whatever one connection sends, discards it, answers and closes.
+struct PlainSink {
+    int listener = -1;
+    std::uint16_t port = 0;
+    std::thread thread;
+
+    PlainSink() {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.1", &where.sin_addr);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where);
+        ::listen(listener, 4);
+        socklen_t length = sizeof where;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length);
+        port = ntohs(where.sin_port);
+    }
+    ~PlainSink() { ::close(listener); }
+
+    // Serves one connection that carries `expected` bytes.
+    void serveOne(std::size_t expected) {
+        thread = std::thread([this, expected] {
+            const int client = ::accept(listener, nullptr, nullptr);
+            std::vector<char> chunk(8192);
+            std::size_t got = 0;
+            while (got < expected) {
+                const ssize_t n = ::recv(client, chunk.data(), chunk.size(), 0);
+                if (n <= 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            loopback::sendAll(client, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+            ::close(client);
+        });
+    }
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_WavUploadAgainstPlainSink(benchmark::State& state) {
+    Server server;
+    PlainSink sink;
+    const std::string request = wavRequest(server.token);
+    double uploadSeconds = 0;
+    double sinkSeconds = 0;
+    for (auto _ : state) {
+        sink.serveOne(request.size());
+        auto start = std::chrono::steady_clock::now();
+        const std::string plain = loopback::exchange("127.0.0.1", sink.port, request, "127.0.0.1");
+        sinkSeconds += secondsSince(start);
+        sink.thread.join();
+
+        start = std::chrono::steady_clock::now();
+        const std::string reply = loopback::exchange(server.address, AudioUploadServer::kPort, request, "127.0.0.1");
+        uploadSeconds += secondsSince(start);
+        if (loopback::statusOf(reply) != "HTTP/1.1 200 OK" || loopback::statusOf(plain) != "HTTP/1.1 200 OK") {
+            state.SkipWithError("an upload failed");
+            break;
+        }
+        server.server.finishCompletedUpload(true);
+    }
+    const double mib = static_cast<double>(state.iterations()) * kWavBytes / (1024.0 * 1024.0);
+    state.counters["upload_MiB_per_s"] = mib / uploadSeconds;
+    state.counters["sink_MiB_per_s"] = mib / sinkSeconds;
+    state.counters["upload_to_sink_ratio"] = sinkSeconds / uploadSeconds;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kWavBytes));
+}
+BENCHMARK(BM_WavUploadAgainstPlainSink)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+
+void BM_SequentialStatusRequests(benchmark::State& state) {
+    Server server;
+    const std::string request = "GET /api/status HTTP/1.1\r\nAuthorization: Bearer " + server.token + "\r\n\r\n";
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        latencies.clear();
+        for (int i = 0; i < 1000; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const std::string reply = loopback::exchange(server.address, AudioUploadServer::kPort, request, "127.0.0.1");
+            latencies.push_back(secondsSince(start) * 1e6);
+            if (loopback::bodyOf(reply) != "processing") {
+                state.SkipWithError("a status request failed");
+                return;
+            }
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["median_us"] = latencies[latencies.size() / 2];
+    state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
+}
+BENCHMARK(BM_SequentialStatusRequests)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
