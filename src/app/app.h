@@ -165,15 +165,30 @@ public:
 
     // ---- note library (library/)
     bool saveDocument(bool force);
+    // The autosave step of update(): saves a changed note 1.5 s after its last change.
+    void autosave();
     void scanLibrary();
     void scanImports();
+    SDL_Texture* thumbTexture(const Item& item);
     void openItem(std::uint64_t index, bool edit);
     void openDesktopNote(const std::string& path);
     void newDocument();
     void deleteDocument();
+    // False when the delete dialog has no file to remove (the sequence screen's note was never saved).
+    bool canDeleteNote() const;
     void exportDocument(int png);
     void renderLibrary();
     void renderDetails(bool gallery);
+    // handleKeys' part for the library and local details screens (pressed pad bits, no dialog open).
+    void libraryKeys(std::uint32_t pressed);
+    void detailsKeys(std::uint32_t pressed);
+    // The library dialogs' contents inside the panel (x, y, w, h), and their keys.
+    void renderFolderOptions(int x, int y, int w, int h);
+    void renderExportDialog(int x, int y, int w, int h);
+    void renderDeleteDialog(int x, int y, int w, int h);
+    void folderOptionsKeys(std::uint32_t pressed);
+    void exportDialogKeys(std::uint32_t pressed);
+    void deleteDialogKeys(std::uint32_t pressed);
 
     // ---- gallery client and release check (gallery/)
     bool loadIdentity();
