@@ -17,6 +17,7 @@ void App::update() {
     stepPlayback();
     stepHeldFrames();
     if (screen.phase != 0) return;
+    autosave();
     updateScreenGestures();
     updatePanelAnimations();
     handleKeys();

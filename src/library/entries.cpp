@@ -45,6 +45,19 @@ void clampSelection(std::size_t count, std::uint64_t& selection, std::int32_t& p
     page = static_cast<std::int32_t>(selection / kPageSize);
 }
 
+std::size_t findEntry(const std::vector<Item>& items, const std::string& path) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].path == path) return i;
+    }
+    return items.size();
+}
+
+std::string deleteTarget(bool overOpenNote, const std::string& notePath, const std::vector<Item>& items,
+                         std::uint64_t selection) {
+    if (overOpenNote) return notePath;
+    return selection < items.size() ? items[selection].path : std::string();
+}
+
 std::string defaultTamberlinoTitle(const std::string& name, const std::string& noteWord) {
     return noteWord + " by " + (name.empty() ? noteWord + " User" : name);
 }

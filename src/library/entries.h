@@ -34,6 +34,14 @@ void sortLibrary(std::vector<Item>& items);
 // Keeps the selection inside a list of count entries and shows its page (0 and 0 when empty).
 void clampSelection(std::size_t count, std::uint64_t& selection, std::int32_t& page);
 
+// The index of the first entry whose path equals path byte for byte; items.size() when none does.
+std::size_t findEntry(const std::vector<Item>& items, const std::string& path);
+
+// The file the delete dialog removes: the open note's own file when it was opened over the open
+// note (the sequence screen), else the selected library entry; empty when there is none.
+std::string deleteTarget(bool overOpenNote, const std::string& notePath, const std::vector<Item>& items,
+                         std::uint64_t selection);
+
 // The title of a note without one: the note word, " by " and the name (the note word + " User"
 // when the name is empty).
 std::string defaultTamberlinoTitle(const std::string& name, const std::string& noteWord);

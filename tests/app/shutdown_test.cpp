@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "support/app_harness.h"
+#include "support/note_builders.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ TEST(Shutdown, AChangedNoteIsSavedBeforeAnythingIsReleased) {
     AppHarness harness;
     ASSERT_TRUE(harness.start());
     App& app = harness.app();
+    app.note.document = test_support::minimalNote();
     app.note.open = true;
     app.note.dirty = true;
     app.shutdown();

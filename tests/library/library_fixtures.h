@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "app/app.h"
 #include "note/ids.h"
 #include "note/signed_file.h"
+#include "support/app_harness.h"
 #include "support/note_builders.h"
 
 namespace library_test {
@@ -43,5 +45,24 @@ inline void writeNote(const std::string& path, const dulk::Document& note, std::
 }
 
 inline void writeNote(const std::string& path, const NoteSpec& spec) { writeNote(path, makeNote(spec), spec.seed); }
+
+// The current library folder of a started App.
+inline std::string currentFolder(const App& app) { return app.library.root + "/" + app.library.folder; }
+
+// Makes note the open, changed note of the App, as if it had just been edited.
+inline void openChanged(App& app, dulk::Document note, const std::string& path = "") {
+    app.note.document = std::move(note);
+    app.note.path = path;
+    app.note.open = true;
+    app.note.dirty = true;
+    app.note.changedTicks = app.now();
+}
+
+// Lets the title screen's fade-in end so that update() runs its later steps.
+inline void settle(AppHarness& harness) {
+    harness.advance(600);
+    harness.frame();
+    harness.present();
+}
 
 }  // namespace library_test

@@ -1,0 +1,44 @@
+// Removing a note from the library.
+#include <cstdio>
+
+#include "app/app.h"
+#include "library/entries.h"
+#include "library/glue.h"
+
+namespace {
+
+// The sequence screen shows the open note, so its delete dialog is about that note's own file,
+// whatever the library has selected.
+bool deletesOpenNote(const App& app) { return app.screen.current == Screen::Sequence; }
+
+}  // namespace
+
+bool App::canDeleteNote() const {
+    return !library::deleteTarget(deletesOpenNote(*this), note.open ? note.path : std::string(), library.items,
+                                  library.selection)
+                .empty();
+}
+
+void App::deleteDocument() {
+    const std::string target = library::deleteTarget(deletesOpenNote(*this), note.open ? note.path : std::string(),
+                                                     library.items, library.selection);
+    if (target.empty()) return;
+    if (std::remove(target.c_str()) != 0) {
+        library::showToast(*this, "Could not delete this Tamberlino");
+        return;
+    }
+    if (target == note.path) {
+        stopPlayback(true);
+        note.open = false;
+        note.dirty = false;
+        note.path.clear();
+        note.document = dulk::Document();
+        if (audioOpen) rebuildAudio();
+        invalidateFrames();
+    }
+    scanLibrary();
+    screen = Screen::Library;
+    modal = Modal::None;
+    library::showToast(*this, "Tamberlino deleted");
+    playEvent("delete", "delete_complete");
+}

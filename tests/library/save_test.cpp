@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "library/library_fixtures.h"
+#include "note/validate.h"
+#include "support/file_bytes.h"
+
+namespace {
+
+using library_test::currentFolder;
+using library_test::NoteSpec;
+using library_test::openChanged;
+using library_test::writeNote;
+namespace fs = std::filesystem;
+
+dulk::Document load(const App& app, const std::string& path) {
+    dulk::Document note;
+    std::string error;
+    EXPECT_TRUE(dulk::loadSignedFile(path, note, app.user.identity.fileKey, error)) << error;
+    return note;
+}
+
+class Save : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.start());
+        ASSERT_FALSE(app().user.wkid.empty());
+    }
+    App& app() { return harness.app(); }
+    AppHarness harness;
+};
+
+TEST_F(Save, TheFirstSaveNamesTheNoteByItsWkidAndStampsTheEditor) {
+    app().user.nickname = "Ada";
+    dulk::Document note = test_support::minimalNote();
+    note.metadata.title.clear();
+    openChanged(app(), note);
+    const auto before = static_cast<std::uint64_t>(std::time(nullptr));
+    ASSERT_TRUE(app().saveDocument(false));
+    const std::string path = currentFolder(app()) + "/" + std::string(test_support::kNoteWkid) + ".dulk";
+    EXPECT_EQ(app().note.path, path);
+    EXPECT_FALSE(app().note.dirty);
+    const dulk::Document saved = load(app(), path);
+    EXPECT_EQ(saved.metadata.title, "Tamberlino by Ada");
+    EXPECT_EQ(saved.metadata.editorName, "Ada");
+    EXPECT_EQ(saved.metadata.editorId, app().user.wkid);
+    EXPECT_EQ(saved.metadata.editorIdentity.publicKey, app().user.identity.publicIdentity.publicKey);
+    EXPECT_GE(saved.metadata.modifiedAt, before);
+    EXPECT_EQ(saved.metadata.createdAt, test_support::kCreatedAt);
+    ASSERT_EQ(app().library.items.size(), 1u);
+    EXPECT_EQ(app().library.items[0].path, path);
+    EXPECT_EQ(app().library.selection, 0u);
+
+    // A later title change does not rename the file.
+    app().note.document.metadata.title = "Renamed";
+    app().note.dirty = true;
+    ASSERT_TRUE(app().saveDocument(false));
+    EXPECT_EQ(app().note.path, path);
+    EXPECT_EQ(app().library.items[0].title, "Renamed");
+}
+
+TEST_F(Save, ACleanNoteIsWrittenOnlyWhenForced) {
+    openChanged(app(), test_support::minimalNote());
+    app().note.dirty = false;
+    EXPECT_TRUE(app().saveDocument(false));
+    EXPECT_TRUE(app().note.path.empty());
+    EXPECT_TRUE(fs::is_empty(currentFolder(app())));
+    ASSERT_TRUE(app().saveDocument(true));
+    const dulk::Document saved = load(app(), app().note.path);
+    EXPECT_GT(saved.metadata.modifiedAt, test_support::kCreatedAt);
+}
+
+TEST_F(Save, NoOpenNoteOrALockedChangedNoteIsRefused) {
+    EXPECT_FALSE(app().saveDocument(true));
+    EXPECT_TRUE(app().toast.text.empty());
+    dulk::Document note = test_support::minimalNote();
+    note.metadata.locked = true;
+    openChanged(app(), note);
+    EXPECT_FALSE(app().saveDocument(true));
+    EXPECT_EQ(app().toast.text, "This Tamberlino is locked and cannot be edited");
+    EXPECT_TRUE(app().note.dirty);
+    EXPECT_TRUE(fs::is_empty(currentFolder(app())));
+    // A locked note without changes is written when forced.
+    app().note.dirty = false;
+    EXPECT_TRUE(app().saveDocument(true));
+    EXPECT_TRUE(load(app(), app().note.path).metadata.locked);
+}
+
+TEST_F(Save, AFailedWriteKeepsTheChangesAndSaysWhy) {
+    dulk::Document note = test_support::minimalNote();
+    note.frames.clear();  // not a valid note
+    openChanged(app(), note);
+    EXPECT_FALSE(app().saveDocument(false));
+    EXPECT_EQ(app().toast.text.rfind("Save failed: ", 0), 0u) << app().toast.text;
+    EXPECT_TRUE(app().note.dirty);
+    EXPECT_FALSE(app().note.path.empty());
+    EXPECT_FALSE(fs::exists(app().note.path));
+}
+
+TEST_F(Save, TheFirstSaveNeverOverwritesAFileOfTheSameName) {
+    const std::string taken = currentFolder(app()) + "/" + std::string(test_support::kNoteWkid) + ".dulk";
+    writeNote(taken, NoteSpec{.title = "someone else's copy"});
+    const std::vector<std::uint8_t> before = testsupport::readFileBytes(taken);
+    openChanged(app(), test_support::minimalNote());
+    ASSERT_TRUE(app().saveDocument(false));
+    EXPECT_NE(app().note.path, taken);
+    EXPECT_EQ(fs::path(app().note.path).parent_path(), fs::path(currentFolder(app())));
+    EXPECT_TRUE(dulk::isValidWkid(fs::path(app().note.path).stem().string()));
+    EXPECT_EQ(testsupport::readFileBytes(taken), before);
+    EXPECT_EQ(load(app(), app().note.path).metadata.noteId, test_support::kNoteWkid);
+    EXPECT_EQ(app().library.items.size(), 2u);
+}
+
+TEST_F(Save, SelectionAndPageFollowTheSavedNote) {
+    // Seven notes edited "later" than now keep the saved one on the second page.
+    for (int i = 0; i < 7; ++i) {
+        writeNote(currentFolder(app()) + "/F" + std::to_string(i) + ".dulk",
+                  NoteSpec{.modifiedAt = 4000000000u + static_cast<unsigned>(i)});
+    }
+    openChanged(app(), test_support::minimalNote());
+    ASSERT_TRUE(app().saveDocument(false));
+    EXPECT_EQ(app().library.selection, 7u);
+    EXPECT_EQ(app().library.page, 1);
+    EXPECT_EQ(app().library.items[7].path, app().note.path);
+}
+
+TEST_F(Save, ThumbnailOfTheSavedNoteIsDroppedOthersStay) {
+    openChanged(app(), test_support::minimalNote());
+    ASSERT_TRUE(app().saveDocument(false));
+    SDL_Texture* old = SDL_CreateTexture(app().renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 2, 2);
+    app().imageCache["thumb:" + app().note.path] = old;
+    app().imageCache["thumb:/elsewhere.dulk"] = nullptr;
+    app().note.dirty = true;
+    ASSERT_TRUE(app().saveDocument(false));
+    EXPECT_EQ(app().imageCache.count("thumb:" + app().note.path), 0u);
+    EXPECT_EQ(app().imageCache.count("thumb:/elsewhere.dulk"), 1u);
+}
+
+TEST_F(Save, ANoteOfAnotherFolderIsListedInTheShownFolderUntilTheNextScan) {
+    const std::string other = app().library.root + "/A";
+    fs::create_directories(other);
+    app().library.folder = "B";
+    app().scanLibrary();
+    writeNote(currentFolder(app()) + "/LATER.dulk", NoteSpec{.modifiedAt = 4000000000u});
+    openChanged(app(), test_support::minimalNote(), other + "/NOTE.dulk");
+    ASSERT_TRUE(app().saveDocument(false));
+    ASSERT_EQ(app().library.items.size(), 2u);
+    EXPECT_EQ(app().library.items[1].path, other + "/NOTE.dulk");
+    EXPECT_EQ(app().library.selection, 1u);
+    EXPECT_FALSE(app().note.dirty);
+    app().scanLibrary();
+    EXPECT_EQ(app().library.items.size(), 1u);
+}
+
+TEST_F(Save, AutosaveWritesMoreThan1500MsAfterTheLastChange) {
+    library_test::settle(harness);
+    openChanged(app(), test_support::minimalNote());
+    harness.advance(1500);
+    harness.frame();
+    EXPECT_TRUE(app().note.dirty);
+    harness.advance(1);
+    harness.frame();
+    EXPECT_FALSE(app().note.dirty);
+    EXPECT_TRUE(fs::exists(app().note.path));
+}
+
+TEST_F(Save, AFailedAutosaveWaitsAnother1500MsBeforeTrying) {
+    library_test::settle(harness);
+    dulk::Document note = test_support::minimalNote();
+    note.frames.clear();
+    openChanged(app(), note);
+    harness.advance(1501);
+    harness.frame();
+    EXPECT_EQ(app().toast.text.rfind("Save failed: ", 0), 0u);
+    const std::uint32_t firstToast = app().toast.untilTicks;
+    EXPECT_EQ(app().note.changedTicks, app().now());
+    harness.advance(1000);
+    harness.frame();
+    EXPECT_EQ(app().toast.untilTicks, firstToast);  // no second attempt yet
+    app().note.document.frames.emplace_back();
+    harness.advance(501);
+    harness.frame();
+    EXPECT_FALSE(app().note.dirty);
+    EXPECT_TRUE(fs::exists(app().note.path));
+}
+
+}  // namespace
