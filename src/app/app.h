@@ -140,8 +140,9 @@ public:
     void strokeAt(int x, int y, bool toComment);
     // The open note and the editor's state groups as the editing cores see them.
     editor::EditContext editContext();
-    // Another note has just become the open note: undo steps, fill wave, frame textures and
-    // playable audio of the old one are dropped. Every open, new, import and gallery load calls it.
+    // Another note has just become the open note: playback stops, and undo steps, fill wave, frame
+    // textures and playable audio of the old one are dropped. Every open, new, import and gallery
+    // load calls it.
     void noteReplaced();
     void beginFillWave(int x, int y);
     void eraseFrame();

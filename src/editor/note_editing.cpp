@@ -35,6 +35,7 @@ void App::markDirty() {
 
 void App::noteReplaced() {
     ++note.generation;
+    stopPlayback(false);
     editor::stopFillWave(fillWave);
     editor::clearHistory(history);
     invalidateFrames();

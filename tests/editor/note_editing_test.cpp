@@ -108,11 +108,13 @@ TEST_F(NoteEditing, AReplacedNoteStartsWithoutHistoryOrTheOldWave) {
     app().pushUndo();
     app().beginFillWave(10, 10);
     ASSERT_TRUE(app().fillWave.active);
+    app().startPlayback();
     const std::uint64_t generation = app().note.generation;
     openNote(1);
     EXPECT_EQ(app().note.generation, generation + 1);
     EXPECT_TRUE(app().history.undo.empty());
     EXPECT_FALSE(app().fillWave.active);
+    EXPECT_FALSE(app().playback.playing);
     harness.advance(1000);
     app().stepFillWave();
     EXPECT_EQ(pixel(10, 10), 0);
