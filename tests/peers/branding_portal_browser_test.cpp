@@ -1,0 +1,141 @@
+// The branding portal's page in a real browser (Debian's chromium, driven by playwright-core).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "branding/bundle.h"
+#include "branding/portal_server.h"
+#include "support/file_bytes.h"
+#include "support/loopback_client.h"
+#include "support/run_command.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using testsupport::shellQuote;
+
+constexpr const char* kCode = "527-306";
+
+// "key=value" lines of the driver, the values still in their JSON form.
+std::map<std::string, std::string> parseReport(const std::string& output) {
+    std::map<std::string, std::string> report;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos) report[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return report;
+}
+
+std::string fileText(const std::string& path) {
+    const auto bytes = testsupport::readFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class PortalBrowser : public testing::Test {
+protected:
+    testsupport::TempFolder data;
+    testsupport::TempFolder work;
+    std::string address = loopback::randomAddress();
+    BrandingConfigServer server;
+
+    void SetUp() override {
+        if (!std::filesystem::exists(std::string(PEER_DIR) + "/node_modules/playwright-core")) {
+            GTEST_FAIL() << "playwright-core is missing: run scripts/setup test";
+        }
+        std::string error;
+        ASSERT_TRUE(server.start(address, data.path().string(), ASSET_SOURCE_DIR, kCode, error,
+                                 "Say \"hi\" <b>&amp;</b>", "It's <i>", "\"Q\"s"))
+            << error;
+        python("import sys, io, zipfile\n"
+               "from PIL import Image\n"
+               "work = sys.argv[1]\n"
+               "Image.new('RGBA', (40, 30), (20, 120, 220, 255)).save(work + '/logo.png')\n"
+               "frames = [Image.new('RGB', (200, 100), c) for c in ((255, 0, 0), (0, 255, 0), (0, 0, 255))]\n"
+               "frames[0].save(work + '/loading.gif', save_all=True, append_images=frames[1:], duration=100, loop=0)\n"
+               "logo = io.BytesIO()\n"
+               "Image.new('RGB', (16, 16), (9, 9, 9)).save(logo, 'PNG')\n"
+               "with zipfile.ZipFile(work + '/import.config', 'w', zipfile.ZIP_STORED) as z:\n"
+               "    z.writestr('branding.json', '{\"app\": \"Py App\", \"singular\": \"Py\", \"plural\": \"Pys\"}')\n"
+               "    z.writestr('logo.png', logo.getvalue())\n");
+    }
+
+    std::string python(const std::string& script, const std::string& extra = "") {
+        std::string output;
+        const int status = testsupport::runCommand(std::string(TEST_PYTHON) + " -c " + shellQuote(script) + " " +
+                                                       shellQuote(work.path().string()) + " " + extra + " 2>&1",
+                                                   output);
+        EXPECT_EQ(status, 0) << output;
+        return output;
+    }
+
+    std::map<std::string, std::string> drive(const std::string& scenario) {
+        const std::string url = "http://" + address + ":" + std::to_string(BrandingConfigServer::kPort) + "/";
+        std::string output;
+        const int status = testsupport::runCommand(
+            "timeout 240 " + std::string(NODE_PROGRAM) + " " + shellQuote(std::string(PEER_DIR) + "/branding_portal.mjs") +
+                " " + scenario + " " + shellQuote(url) + " " + kCode + " " + shellQuote(work.path().string()) + " 2>&1",
+            output);
+        EXPECT_EQ(status, 0) << output;
+        return parseReport(output);
+    }
+
+    std::string dataFile(const std::string& name) const { return data.file(name); }
+};
+
+TEST_F(PortalBrowser, PairsAndSavesNamesLogoAndLoadingFrames) {
+    auto report = drive("save");
+    EXPECT_EQ(report["initialNames"], "[\"Say \\\"hi\\\" <b>&amp;</b>\",\"It's <i>\",\"\\\"Q\\\"s\"]");
+    EXPECT_EQ(report["wrongCode"], "\"Incorrect code.\"");
+    EXPECT_EQ(report["codeField"], "\"527-306\"");
+    EXPECT_EQ(report["banner"], "\"Connected to Tamberlino Studio\"");
+    EXPECT_EQ(report["saveStatus"], "\"Branding saved.\"");
+
+    EXPECT_EQ(fileText(dataFile("branding.ini")), "My App\nClip\nClips\n");
+    EXPECT_EQ(testsupport::readFileBytes(dataFile("branding-logo.pending")),
+              testsupport::readFileBytes(work.file("logo.png")));
+    EXPECT_TRUE(server.takeConfigUpdate());
+    // Eight 64 x 64 PNG frames; the 2:1 picture fills the middle 64 x 32, with clear bands above and below.
+    const std::string frames = python(
+        "import sys\n"
+        "from PIL import Image\n"
+        "for i in range(8):\n"
+        "    im = Image.open(sys.argv[2] + '/branding-loading%d.pending' % i)\n"
+        "    rgba = im.convert('RGBA')\n"
+        "    print(im.format, im.size[0], im.size[1], rgba.getpixel((32, 2))[3], rgba.getpixel((32, 32))[3],\n"
+        "          rgba.getpixel((32, 61))[3])\n",
+        shellQuote(data.path().string()));
+    std::string expected;
+    for (int i = 0; i < 8; ++i) expected += "PNG 64 64 0 255 0\n";
+    EXPECT_EQ(frames, expected);
+}
+
+TEST_F(PortalBrowser, ExportsImportsAndLosesTheSessionToASecondBrowser) {
+    auto report = drive("bundle");
+    EXPECT_EQ(report["downloadName"], "\"branding.config\"");
+    const std::string downloaded = work.file("downloaded.config");
+    branding::Bundle bundle;
+    std::string error;
+    ASSERT_TRUE(branding::readConfig(downloaded, bundle, error)) << error;
+    // Nothing was saved yet: the names given to the portal and the built-in logo.
+    EXPECT_EQ(bundle.app, "Say \"hi\" <b>&amp;</b>");
+    EXPECT_EQ(std::string(bundle.logo.begin(), bundle.logo.end()),
+              fileText(std::string(ASSET_SOURCE_DIR) + "/art/tamberlinodefault.png"));
+    std::string output;
+    EXPECT_EQ(testsupport::runCommand("unzip -tq " + shellQuote(downloaded), output), 0) << output;
+
+    EXPECT_EQ(report["importStatus"], "\"Branding imported. Restart the app for changes to apply.\"");
+    EXPECT_EQ(report["importedNames"], "[\"Py App\",\"Py\",\"Pys\"]");
+    EXPECT_EQ(fileText(dataFile("branding.ini")), "Py App\nPy\nPys\n");
+    EXPECT_TRUE(server.takeConfigUpdate());
+
+    ASSERT_FALSE(report["noticeAfterMs"].empty());
+    EXPECT_LE(std::stoi(report["noticeAfterMs"]), 2500);
+    EXPECT_NE(report["notice"].find("Disconnected"), std::string::npos);
+}
+
+}  // namespace
