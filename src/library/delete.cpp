@@ -33,8 +33,7 @@ void App::deleteDocument() {
         note.dirty = false;
         note.path.clear();
         note.document = dulk::Document();
-        if (audioOpen) rebuildAudio();
-        invalidateFrames();
+        noteReplaced();
     }
     scanLibrary();
     screen = Screen::Library;
