@@ -42,17 +42,32 @@ bool composite(const dulk::Frame& frame, const std::array<dulk::Color, 256>& pal
     bool anyTranslucent = false;
     for (int i = 0; i < 256; ++i) anyTranslucent = anyTranslucent || translucent[i] != 0;
     if (!anyTranslucent) return true;
+    // A blended pixel depends only on its four indexes, and a drawing repeats few combinations, so
+    // recent results are remembered by their indexes. Key 0 (four transparent indexes) never
+    // needs blending, which makes it a safe empty mark.
+    constexpr int kMemoBits = 12;
+    std::array<std::uint32_t, std::size_t{1} << kMemoBits> memoKey{};
+    std::array<std::uint32_t, std::size_t{1} << kMemoBits> memoValue{};
     for (std::size_t p = 0; p < dulk::kLayerSize; ++p) {
         if ((translucent[l0[p]] | translucent[l1[p]] | translucent[l2[p]] | translucent[l3[p]]) == 0) continue;
+        const std::uint32_t key = static_cast<std::uint32_t>(l0[p]) | (static_cast<std::uint32_t>(l1[p]) << 8) |
+                                  (static_cast<std::uint32_t>(l2[p]) << 16) | (static_cast<std::uint32_t>(l3[p]) << 24);
+        const std::size_t slot = (key * 2654435761u) >> (32 - kMemoBits);
+        std::uint8_t* out = rgba + p * 4;
+        if (memoKey[slot] == key) {
+            std::memcpy(out, &memoValue[slot], 4);
+            continue;
+        }
         const std::uint8_t* layers[4] = {l0, l1, l2, l3};
         int top = 0;
         while (top < 4 && opaqueMask[layers[top][p]] == 0) ++top;
-        std::uint8_t* out = rgba + p * 4;
         if (top == 4) std::memset(out, 0, 4);
         for (int l = top - 1; l >= 0; --l) {
             const std::uint8_t index = layers[l][p];
             if (translucent[index] != 0) blend(palette[index], out);
         }
+        memoKey[slot] = key;
+        std::memcpy(&memoValue[slot], out, 4);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "editor/compositing.h"
@@ -66,9 +67,11 @@ Palette randomPalette(std::mt19937& rng, bool onlyOpaqueOrClear) {
     return palette;
 }
 
-dulk::Frame randomFrame(std::mt19937& rng) {
+// Indexes 0..colours-1 at random, a third of them transparent. Few colours repeat the same
+// combinations of four indexes over and over, as a drawing does.
+dulk::Frame randomFrame(std::mt19937& rng, int colours = 256) {
     dulk::Frame frame;
-    std::uniform_int_distribution<int> index(0, 255);
+    std::uniform_int_distribution<int> index(0, colours - 1);
     std::uniform_int_distribution<int> coin(0, 2);
     for (auto& layer : frame.layers) {
         for (auto& v : layer) v = coin(rng) == 0 ? 0 : static_cast<std::uint8_t>(index(rng));
@@ -78,9 +81,9 @@ dulk::Frame randomFrame(std::mt19937& rng) {
 
 TEST(Compositing, MatchesThePlainFormulasOnRandomFrames) {
     std::mt19937 rng(7);
-    for (const bool binary : {false, true}) {
+    for (const auto& [binary, colours] : {std::pair{false, 256}, std::pair{true, 256}, std::pair{false, 6}}) {
         const Palette palette = randomPalette(rng, binary);
-        const dulk::Frame frame = randomFrame(rng);
+        const dulk::Frame frame = randomFrame(rng, colours);
         std::vector<std::uint8_t> texture(editor::kFrameRgbaBytes);
         std::vector<std::uint8_t> thumb(editor::kFrameRgbaBytes);
         ASSERT_TRUE(editor::compositeFrameTexture(frame, palette, texture.data()));
