@@ -282,37 +282,12 @@ setInterval(pollConnection,2000);
 }  // namespace
 
 std::string page(std::string_view app, std::string_view singular, std::string_view plural) {
-    struct Placeholder {
-        std::string_view marker;
-        std::string value;
-    };
-    const Placeholder placeholders[] = {{"{{APP_NAME}}", htmlEscape(app)},
-                                        {"{{NOTE_NAME}}", htmlEscape(singular)},
-                                        {"{{NOTES_NAME}}", htmlEscape(plural)}};
-    std::string out;
-    out.reserve(kTemplate.size() + 3 * 6 * 40);
-    std::size_t at = 0;
-    while (at < kTemplate.size()) {
-        const std::size_t next = kTemplate.find("{{", at);
-        if (next == std::string_view::npos) break;
-        out.append(kTemplate, at, next - at);
-        at = next;
-        bool filled = false;
-        for (const Placeholder& p : placeholders) {
-            if (kTemplate.substr(next).starts_with(p.marker)) {
-                out += p.value;
-                at = next + p.marker.size();
-                filled = true;
-                break;
-            }
-        }
-        if (!filled) {
-            out += "{{";
-            at = next + 2;
-        }
-    }
-    out.append(kTemplate, at, std::string_view::npos);
-    return out;
+    const std::string appText = htmlEscape(app);
+    const std::string singularText = htmlEscape(singular);
+    const std::string pluralText = htmlEscape(plural);
+    return fillPlaceholders(kTemplate, {{"{{APP_NAME}}", appText},
+                                        {"{{NOTE_NAME}}", singularText},
+                                        {"{{NOTES_NAME}}", pluralText}});
 }
 
 }  // namespace branding::portal

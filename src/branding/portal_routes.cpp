@@ -97,15 +97,6 @@ std::uint32_t contentLength(std::string_view head) {
     return static_cast<std::uint32_t>(value);
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string nextWord(std::string_view text, std::size_t& pos) {
-    while (pos < text.size() && isSpace(text[pos])) ++pos;
-    const std::size_t start = pos;
-    while (pos < text.size() && !isSpace(text[pos])) ++pos;
-    return std::string(text.substr(start, pos - start));
-}
-
 enum class Received { Whole, Broken, Oversized };
 
 // Reads the head (bounded in size and in time) and exactly Content-Length bytes of body.
@@ -121,10 +112,8 @@ Received readRequest(int socket, Request& request) {
     if (request.contentLength > kMaxContentLength) return Received::Oversized;
 
     const std::size_t lineEnd = head.find("\r\n");
-    const std::string_view requestLine = head.substr(0, lineEnd);
-    std::size_t pos = 0;
-    request.method = nextWord(requestLine, pos);
-    request.path = nextWord(requestLine, pos);
+    std::string version;  // read and not used
+    transfer::splitRequestLine(head.substr(0, lineEnd), request.method, request.path, version);
     const std::string_view headers = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
     request.bearer = lineValue(headers, "Authorization: Bearer ");
 

@@ -171,14 +171,18 @@ std::string RequestHead::header(const std::string& name) const {
     return found == headers.end() ? std::string() : found->second;
 }
 
+void splitRequestLine(std::string_view line, std::string& method, std::string& path, std::string& version) {
+    std::size_t pos = 0;
+    method = nextWord(line, pos);
+    path = nextWord(line, pos);
+    version = nextWord(line, pos);
+}
+
 HeadError parseRequestHead(std::string_view head, RequestHead& out) {
     RequestHead parsed;
     const std::size_t lineEnd = head.find("\r\n");
     const std::string_view requestLine = head.substr(0, lineEnd);
-    std::size_t pos = 0;
-    parsed.method = nextWord(requestLine, pos);
-    parsed.path = nextWord(requestLine, pos);
-    parsed.version = nextWord(requestLine, pos);
+    splitRequestLine(requestLine, parsed.method, parsed.path, parsed.version);
     if (parsed.version != "HTTP/1.1" && parsed.version != "HTTP/1.0") return HeadError::Version;
 
     std::size_t start = lineEnd == std::string_view::npos ? head.size() : lineEnd + 2;

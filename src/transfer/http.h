@@ -72,6 +72,9 @@ struct RequestHead {
     bool has(const std::string& name) const { return headers.count(name) != 0; }
 };
 
+// The first three words of a request line, split at white space; a missing word stays empty.
+void splitRequestLine(std::string_view line, std::string& method, std::string& path, std::string& version);
+
 enum class HeadError { None, Version, Header };
 
 // Splits the request line into method, path and version (which must be HTTP/1.1 or HTTP/1.0)

@@ -435,6 +435,30 @@ std::string htmlEscape(std::string_view text) {
     return out;
 }
 
+std::string fillPlaceholders(std::string_view page, std::initializer_list<Placeholder> placeholders) {
+    std::string out;
+    out.reserve(page.size() + 256);
+    std::size_t at = 0;
+    while (at < page.size()) {
+        const std::size_t next = page.find("{{", at);
+        if (next == std::string_view::npos) break;
+        out.append(page, at, next - at);
+        const std::string_view rest = page.substr(next);
+        at = next + 1;  // not a marker: keep the brace, and look again from the next one
+        std::string_view filled = "{";
+        for (const Placeholder& placeholder : placeholders) {
+            if (rest.starts_with(placeholder.marker)) {
+                filled = placeholder.value;
+                at = next + placeholder.marker.size();
+                break;
+            }
+        }
+        out += filled;
+    }
+    out.append(page, at, std::string_view::npos);
+    return out;
+}
+
 const std::string kSoundPage = concat({kHeadStart, kSoundBody, kStyle, kSoundMain, kPairStart, kSoundPairText,
                                        kPairEnd, kSoundPanel, kFooterEnd, kCommonScript, kSoundScript});
 
@@ -448,29 +472,7 @@ std::string brandedPage(std::string page, std::string_view noteWord) {
     replaceAll(page, "'Audio added to the {{NOTE}}.'", "'Audio added to the {{NOTE_JS}}.'");
     replaceAll(page, "Photo added to the Tamberlino.", "Photo added to the {{NOTE_JS}}.");
 
-    static constexpr std::string_view kMarkup = "{{NOTE}}";
-    static constexpr std::string_view kScript = "{{NOTE_JS}}";
     const std::string markup = htmlEscape(word);
     const std::string script = scriptForm(word);
-    std::string out;
-    out.reserve(page.size() + 16 * word.size());
-    std::size_t at = 0;
-    while (at < page.size()) {
-        const std::size_t next = page.find("{{NOTE", at);
-        if (next == std::string::npos) break;
-        out.append(page, at, next - at);
-        const std::string_view rest = std::string_view(page).substr(next);
-        if (rest.starts_with(kMarkup)) {
-            out += markup;
-            at = next + kMarkup.size();
-        } else if (rest.starts_with(kScript)) {
-            out += script;
-            at = next + kScript.size();
-        } else {
-            out += "{{NOTE";
-            at = next + 6;
-        }
-    }
-    out.append(page, at, std::string::npos);
-    return out;
+    return fillPlaceholders(page, {{"{{NOTE}}", markup}, {"{{NOTE_JS}}", script}});
 }
