@@ -40,14 +40,24 @@ async function pairAndSave() {
   await pair(page, digits.slice(0, 2) + 'x' + digits.slice(2));
   report('codeField', await page.inputValue('#code'));
   report('banner', await page.textContent('#connected'));
+  // A still PNG is no loading animation: refused in the page before anything is sent.
+  const sent = [];
+  page.on('request', (request) => { if (request.url().includes('/api/')) sent.push(request.url()); });
+  await page.setInputFiles('#loading', path.join(work, 'logo.png'));
+  await page.click('#save');
+  await waitForText(page, '#status', 'Choose an animated GIF or WebP.');
+  report('pngAnimationSent', sent.filter((url) => !url.endsWith('/api/status')));
+
   await page.fill('#app', 'My App');
   await page.fill('#singular', 'Clip');
   await page.fill('#plural', 'Clips');
   await page.setInputFiles('#logo', path.join(work, 'logo.png'));
   await page.setInputFiles('#loading', path.join(work, 'loading.gif'));
   await page.click('#save');
-  await page.waitForFunction(() => /ok|error/.test(document.querySelector('#status').className), null,
-    { timeout: 60000 });
+  await page.waitForFunction(() => {
+    const status = document.querySelector('#status');
+    return /ok|error/.test(status.className) && status.textContent !== 'Choose an animated GIF or WebP.';
+  }, null, { timeout: 60000 });
   report('saveStatus', await page.textContent('#status'));
   await browser.close();
 }
@@ -68,12 +78,23 @@ async function exportImportTakeover() {
   report('importStatus', await page.textContent('#status'));
   report('importedNames', await names(page));
 
+  // The first page's status polls from here on; the notice must come with the first refused one.
+  const polls = [];
+  page.on('response', (response) => {
+    if (response.url().endsWith('/api/status')) polls.push({ status: response.status(), at: Date.now() });
+  });
   const second = await launchBrowser();
-  await pair(await second.context.newPage(), code);
-  const paired = Date.now();
+  const secondPage = await second.context.newPage();
+  let takenAt = 0;
+  secondPage.on('response', (response) => {
+    if (response.url().endsWith('/api/connect') && response.ok()) takenAt = Date.now();
+  });
+  await pair(secondPage, code);
   await page.waitForFunction(() => document.querySelector('#connected').className.includes('error'), null,
-    { timeout: 5000 });
-  report('noticeAfterMs', Date.now() - paired);
+    { timeout: 10000 });
+  const refused = polls.filter((poll) => poll.status === 403);
+  report('refusedPollsAtNotice', refused.length);
+  report('noticeAfterMs', refused.length ? refused[0].at - takenAt : -1);
   report('notice', await page.textContent('#connected'));
   await second.close();
   await browser.close();

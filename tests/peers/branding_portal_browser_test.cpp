@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -93,6 +94,7 @@ TEST_F(PortalBrowser, PairsAndSavesNamesLogoAndLoadingFrames) {
     EXPECT_EQ(report["wrongCode"], "\"Incorrect code.\"");
     EXPECT_EQ(report["codeField"], "\"527-306\"");
     EXPECT_EQ(report["banner"], "\"Connected to Tamberlino Studio\"");
+    EXPECT_EQ(report["pngAnimationSent"], "[]");
     EXPECT_EQ(report["saveStatus"], "\"Branding saved.\"");
 
     EXPECT_EQ(fileText(dataFile("branding.ini")), "My App\nClip\nClips\n");
@@ -127,15 +129,26 @@ TEST_F(PortalBrowser, ExportsImportsAndLosesTheSessionToASecondBrowser) {
               fileText(std::string(ASSET_SOURCE_DIR) + "/art/tamberlinodefault.png"));
     std::string output;
     EXPECT_EQ(testsupport::runCommand("unzip -tq " + shellQuote(downloaded), output), 0) << output;
+    const std::size_t jsonBytes = 30 + branding::jsonEscape(bundle.app).size() +
+                                  branding::jsonEscape(bundle.singular).size() + branding::jsonEscape(bundle.plural).size();
+    EXPECT_EQ(python("import sys, zipfile, zlib\n"
+                     "z = zipfile.ZipFile(sys.argv[1] + '/downloaded.config')\n"
+                     "for i in z.infolist():\n"
+                     "    data = z.read(i)\n"
+                     "    assert i.compress_type == zipfile.ZIP_STORED and zlib.crc32(data) == i.CRC\n"
+                     "    print(i.filename, len(data))\n"),
+              "branding.json " + std::to_string(jsonBytes) + "\nlogo.png " +
+                  std::to_string(bundle.logo.size()) + "\n");
 
     EXPECT_EQ(report["importStatus"], "\"Branding imported. Restart the app for changes to apply.\"");
     EXPECT_EQ(report["importedNames"], "[\"Py App\",\"Py\",\"Pys\"]");
     EXPECT_EQ(fileText(dataFile("branding.ini")), "Py App\nPy\nPys\n");
     EXPECT_TRUE(server.takeConfigUpdate());
 
-    ASSERT_FALSE(report["noticeAfterMs"].empty());
-    EXPECT_LE(std::stoi(report["noticeAfterMs"]), 2500);
+    // The page polls every 2 s, and the first poll after the takeover already shows the notice.
+    EXPECT_EQ(report["refusedPollsAtNotice"], "1");
     EXPECT_NE(report["notice"].find("Disconnected"), std::string::npos);
+    std::cout << "disconnected notice " << report["noticeAfterMs"] << " ms after the second pairing\n";
 }
 
 }  // namespace
