@@ -383,7 +383,8 @@ bool readConfig(const std::string& path, Bundle& bundle, std::string& error) {
         return false;
     }
     try {
-        std::vector<std::uint8_t> logo(logoData, logoData + logoSize);
+        const auto* first = reinterpret_cast<const std::uint8_t*>(logoData);
+        std::vector<std::uint8_t> logo(first, first + logoSize);
         bundle.logo.swap(logo);
     } catch (const std::bad_alloc&) {
         error = "Could not read branding config.";
