@@ -42,11 +42,14 @@ async function pairAndSave() {
   report('banner', await page.textContent('#connected'));
   // A still PNG is no loading animation: refused in the page before anything is sent.
   const sent = [];
-  page.on('request', (request) => { if (request.url().includes('/api/')) sent.push(request.url()); });
+  page.on('request', (request) => {
+    const where = new URL(request.url()).pathname;
+    if (where !== '/api/status') sent.push(request.method() + ' ' + where);
+  });
   await page.setInputFiles('#loading', path.join(work, 'logo.png'));
   await page.click('#save');
   await waitForText(page, '#status', 'Choose an animated GIF or WebP.');
-  report('pngAnimationSent', sent.filter((url) => !url.endsWith('/api/status')));
+  report('pngAnimationSent', sent.splice(0));
 
   await page.fill('#app', 'My App');
   await page.fill('#singular', 'Clip');
@@ -59,6 +62,18 @@ async function pairAndSave() {
     return /ok|error/.test(status.className) && status.textContent !== 'Choose an animated GIF or WebP.';
   }, null, { timeout: 60000 });
   report('saveStatus', await page.textContent('#status'));
+
+  // Saving again with no file chosen sends the names alone.
+  await page.setInputFiles('#logo', []);
+  await page.setInputFiles('#loading', []);
+  sent.splice(0);
+  await Promise.all([
+    page.waitForResponse((response) => response.url().endsWith('/api/config') && response.request().method() === 'POST'),
+    page.click('#save'),
+  ]);
+  await page.waitForFunction(() => !document.querySelector('#save').disabled);
+  report('namesOnlySent', sent.splice(0));
+  report('namesOnlyStatus', await page.textContent('#status'));
   await browser.close();
 }
 

@@ -96,6 +96,8 @@ TEST_F(PortalBrowser, PairsAndSavesNamesLogoAndLoadingFrames) {
     EXPECT_EQ(report["banner"], "\"Connected to Tamberlino Studio\"");
     EXPECT_EQ(report["pngAnimationSent"], "[]");
     EXPECT_EQ(report["saveStatus"], "\"Branding saved.\"");
+    EXPECT_EQ(report["namesOnlySent"], "[\"POST /api/config\"]");
+    EXPECT_EQ(report["namesOnlyStatus"], "\"Branding saved.\"");
 
     EXPECT_EQ(fileText(dataFile("branding.ini")), "My App\nClip\nClips\n");
     EXPECT_EQ(testsupport::readFileBytes(dataFile("branding-logo.pending")),
