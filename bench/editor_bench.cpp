@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/compositing.h"
+#include "editor/edit_context.h"
 #include "editor/fill.h"
 #include "editor/stroke.h"
 
@@ -33,6 +34,24 @@ static void BM_FillBlankLayer(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(editor::fillRegion(layer.data(), x, y));
 }
 BENCHMARK(BM_FillBlankLayer)->Args({0, 0})->Args({320, 180})->Unit(benchmark::kMillisecond);
+
+// The whole fill start a press sees: the undo snapshot, the region and the wave's list.
+static void BM_BeginFillWave(benchmark::State& state) {
+    dulk::Document note;
+    note.frames.resize(1);
+    editor::EditorState cursor;
+    editor::ToolState tools;
+    editor::StrokeState stroke;
+    editor::PressState press;
+    editor::FillWaveState wave;
+    editor::HistoryState history;
+    editor::EditContext context{&note, 1, cursor, tools, stroke, press, wave, history,
+                                editor::canvasMapping(1.0f, 0, 0), {}, {}};
+    const int x = static_cast<int>(state.range(0));
+    const int y = static_cast<int>(state.range(1));
+    for (auto _ : state) benchmark::DoNotOptimize(editor::beginFillWave(context, x, y, 0));
+}
+BENCHMARK(BM_BeginFillWave)->Args({0, 0})->Args({320, 180})->Unit(benchmark::kMillisecond);
 
 static dulk::Frame busyFrame() {
     std::mt19937 rng(1);
