@@ -444,4 +444,34 @@ TEST_F(BundleFile, SurvivesRandomDamage) {
     }
 }
 
+TEST_F(BundleFile, SurvivesRandomlyDamagedNamesWithValidChecksums) {
+    // The checksums are made after the damage, so every damaged text reaches the name search.
+    const std::string original =
+        "{\"x\":{\"app\":[1,\"}\"]},\"app\":\"A\\u00e9\\\"\",\"singular\":\"B\",\"plural\":\"C\"}";
+    const std::string tricky = "\"\\{}[]:,u0 ";
+    std::mt19937 random(977);
+    for (int round = 0; round < 600; ++round) {
+        std::string json = original;
+        const int edits = 1 + static_cast<int>(random() % 3);
+        for (int e = 0; e < edits && !json.empty(); ++e) {
+            const std::size_t at = random() % json.size();
+            switch (random() % 4) {
+                case 0: json[at] = tricky[random() % tricky.size()]; break;
+                case 1: json[at] = static_cast<char>(random()); break;
+                case 2: json.erase(at, 1 + random() % 4); break;
+                default: json.resize(at); break;
+            }
+        }
+        branding::Bundle read;
+        std::string error;
+        if (readBytes(localEntries({{"branding.json", bytesOf(json)}, {"logo.png", pattern(9)}}), read, error)) {
+            EXPECT_TRUE(branding::storableName(read.app, 40) && branding::storableName(read.singular, 24) &&
+                        branding::storableName(read.plural, 24))
+                << json;
+        } else {
+            EXPECT_EQ(error, kMissingNames) << json;
+        }
+    }
+}
+
 }  // namespace
