@@ -98,8 +98,32 @@ public:
     // ---- dialogs and text entry
     // Runs the open dialog's own tear-down (stopping a LAN server, releasing a picture) and closes it.
     void closeModal();
+    // Draws the veil, the sliding panel and the Close button of kinds 1, 3, 4, 11, 14 (19 without a
+    // picture); the kind's contents draw inside the panel rectangle (x, y, w, h) passed to them and
+    // begin with modalTitle where they have a title.
     void renderModal();
+    void modalTitle(const std::string& title, int x, int y, int w);
     void renderToast();
+    // Shows a message in the toast for 2500 ms, replacing the one shown.
+    void setToast(const std::string& message);
+    // Contents of the dialog kinds, each inside the panel (x, y, w, h).
+    void renderCredits(int x, int y, int w, int h);
+    void renderTextEntry(int x, int y, int w, int h);
+    void renderSoundDialog(int x, int y, int w, int h);
+    void renderEditorOptions(int x, int y, int w, int h);
+    void renderTakePhoto(int x, int y, int w, int h);
+    void renderAddPhoto(int x, int y, int w, int h);
+    void renderUploadPhoto(int x, int y, int w, int h);
+    void renderImportImage(int x, int y, int w, int h);
+    void renderCustomBranding(int x, int y, int w, int h);
+    void renderRemoveFromGallery(int x, int y, int w, int h);
+    void renderChooseChannel(int x, int y, int w, int h);
+    void renderPostToGallery(int x, int y, int w, int h);
+    void renderGalleryTerms(int x, int y, int w, int h);
+    void renderUpdateAvailable(int x, int y, int w, int h);
+    // Closes the open note and shows the library. A changed, unlocked note that cannot be saved
+    // stays open (the save's toast says why) and the result is false.
+    bool closeOpenNote();
     void applyText();
     void textEntryKey(const SDL_KeyboardEvent& key);
     void textEntryInput(const char* text);
@@ -156,6 +180,8 @@ public:
     void startBgmAtCurrentFrame();
     // Per-frame update steps, in the order App::update calls them.
     void stepFillWave();
+    // Converts the next rows of a running photo conversion into its layer.
+    void stepPhotoConversion();
     void stepPlayback();
     void stepHeldFrames();
     // The pointer and stick gestures of the current screen: canvas drawing and stick pan, the
@@ -212,6 +238,8 @@ public:
     void refreshGalleryComments();
     void postGalleryComment();
     void loadGalleryPostChannels();
+    void finishGalleryLoad(bool ok);
+    void performGalleryUpload(std::uint64_t index, bool locked, const gallery_page::Button& channel);
     void deleteGalleryItem();
     void startUpdateDownload();
     static int updateThreadEntry(void* app);

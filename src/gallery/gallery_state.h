@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/shell_types.h"
+#include "gallery/markup.h"
 #include "library/library_state.h"
 #include "note/model.h"
 
@@ -67,6 +68,7 @@ struct GalleryState {
 
 // The page model and the channel buttons join these groups with the gallery screens.
 struct GalleryPageState {
+    gallery_page::Page page;
     std::string path;
     std::uint64_t selection = 0;
     bool loaded = false;
@@ -83,6 +85,7 @@ struct GalleryProfileState {
 
 struct GalleryPostState {
     std::uint64_t itemIndex = 0;
+    std::vector<gallery_page::Button> channels;
     std::uint64_t channel = 0;
     std::string channelError;
 };
