@@ -4,3 +4,5 @@
 void App::consumeBrandingConfig() {
     if (!portal.server.takeConfigUpdate()) return;
 }
+
+void App::renderCustomBranding(int x, int y, int w, int) { modalTitle("Custom Branding", x, y, w); }

@@ -39,3 +39,10 @@ void App::renderCanvas() {
 }
 void App::renderSequence() {}
 void App::startDesktopCamera() {}
+void App::stepPhotoConversion() { photo.converting = false; }
+void App::renderSoundDialog(int x, int y, int w, int) { modalTitle("Sound", x, y, w); }
+void App::renderEditorOptions(int x, int y, int w, int) { modalTitle("Editor Options", x, y, w); }
+void App::renderTakePhoto(int x, int y, int w, int) { modalTitle("Take a Photo", x, y, w); }
+void App::renderAddPhoto(int x, int y, int w, int) { modalTitle("Add a Photo", x, y, w); }
+void App::renderUploadPhoto(int x, int y, int w, int) { modalTitle("Upload Photo", x, y, w); }
+void App::renderImportImage(int x, int y, int w, int) { modalTitle("Import Image", x, y, w); }

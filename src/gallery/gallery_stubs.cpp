@@ -22,3 +22,10 @@ void App::renderGalleryPage() { background(); }
 void App::renderGallery() { background(); }
 void App::renderGalleryProfile() { background(); }
 void App::renderComments() { background(); }
+void App::finishGalleryLoad(bool) {}
+void App::performGalleryUpload(std::uint64_t, bool, const gallery_page::Button&) {}
+void App::renderRemoveFromGallery(int x, int y, int w, int) { modalTitle("Remove from Tamberlino Gallery?", x, y, w); }
+void App::renderChooseChannel(int x, int y, int w, int) { modalTitle("Choose a channel", x, y, w); }
+void App::renderPostToGallery(int x, int y, int w, int) { modalTitle("Post to Gallery", x, y, w); }
+void App::renderGalleryTerms(int, int, int, int) {}
+void App::renderUpdateAvailable(int, int, int, int) {}
