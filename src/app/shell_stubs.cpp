@@ -1,29 +1,9 @@
-// Stand-ins for the per-frame update, the key dispatch, the dialog frame, the toast, the text entry
-// and the shell's own screens, until they land. The title screen is drawn in full so that a start
+// Stand-ins for the text entry, the credits and the shell's own screens, until they land. The title screen is drawn in full so that a start
 // shows something real.
 #include <algorithm>
 
 #include "app/app.h"
 #include "app/colors.h"
-
-void App::update() {
-    stepFillWave();
-    advanceTransition();
-    if (modalAnim.closing) {
-        if (now() - modalAnim.startTicks <= 149) return;
-        modalAnim.closing = false;
-        modalAnim.kind = Modal::None;
-    }
-    stepPlayback();
-    stepHeldFrames();
-    if (screen.phase != 0) return;
-    autosave();
-    updateScreenGestures();
-    updatePanelAnimations();
-    handleKeys();
-}
-
-void App::handleKeys() {}
 
 void App::renderTitle() {
     background();
@@ -64,13 +44,9 @@ void App::renderSettings() {
     if (imageButton("ui/BackButton.png", 39, 35, 65, 65, "button_off")) screen = settingsReturn;
 }
 
-void App::renderModal() {
-    modalWidgetsLive = true;
-    fill(0, 0, 1280, 720, {10, 15, 24, 126});
-    modalWidgetsLive = false;
-}
+void App::renderCredits(int x, int y, int w, int) { modalTitle("Credits", x, y, w); }
 
-void App::renderToast() {}
+void App::renderTextEntry(int x, int y, int w, int) { modalTitle("Comment", x, y, w); }
 
 void App::applyText() {
     SDL_StopTextInput();

@@ -1,0 +1,235 @@
+// The pad keys of the open dialog; the screen keys are in screen_keys.cpp.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "app/app.h"
+#include "app/keys.h"
+#include "app/util.h"
+#include "editor/playback.h"
+
+namespace {
+
+bool down(std::uint32_t bits, std::uint32_t button) { return (bits & button) != 0; }
+
+void cancelClose(App& app) {
+    app.playEvent("cancel", "cursor_cancel");
+    app.modal = Modal::None;
+}
+
+// The photo dialogs close only when no webcam worker and no start of the photo page is under way.
+void guardedPhotoClose(App& app) {
+    if (app.serverStart.pending && app.serverStart.task == ServerStartTask::PhotoPage) return;
+    if (app.camera.thread != nullptr) return;
+    app.closePhotoCapture();
+}
+
+void soundKeys(App& app, std::uint32_t pressed) {
+    if (down(pressed, PadButton::B)) {
+        if (!(app.serverStart.pending && app.serverStart.task == ServerStartTask::SoundPage)) app.closeAudioMenu();
+        return;
+    }
+    if (down(pressed, PadButton::Left)) {
+        app.audioMenu.track = std::max(app.audioMenu.track - 1, 0);
+        app.audioMenu.eraseArmed = -1;
+    }
+    if (down(pressed, PadButton::Right)) {
+        app.audioMenu.track = std::min(app.audioMenu.track + 1, 3);
+        app.audioMenu.eraseArmed = -1;
+    }
+    dulk::Document& doc = app.note.document;
+    const auto track = static_cast<std::size_t>(app.audioMenu.track);
+    if (down(pressed, PadButton::Y) && track == 0) {
+        doc.metadata.musicAttachedToSpeed = !doc.metadata.musicAttachedToSpeed;
+        app.markDirty();
+        if (app.audioOpen) app.rebuildAudio();
+    }
+    if (down(pressed, PadButton::A)) {
+        if (track < doc.tracks.size() && !doc.tracks[track].samples.empty()) {
+            if (app.audioOpen && Mix_Playing(4) != 0) {
+                Mix_HaltChannel(4);
+            } else if (app.audioOpen && app.trackAudio.chunks[track] != nullptr) {
+                Mix_PlayChannel(4, app.trackAudio.chunks[track], 0);
+            }
+        } else {
+            app.setToast("No audio in this track yet");
+        }
+    }
+    if (down(pressed, PadButton::Plus | PadButton::Minus) && track >= 1) {
+        while (doc.tracks.size() <= track) {
+            dulk::AudioTrack added;
+            added.name = doc.tracks.empty() ? "BGM" : "SE" + std::to_string(doc.tracks.size());
+            added.sampleRate = 48000;
+            added.channels = 2;
+            doc.tracks.push_back(std::move(added));
+        }
+        auto& triggers = doc.tracks[track].triggers;
+        const auto frame = static_cast<std::uint16_t>(app.editor.frame);
+        const auto at = std::lower_bound(triggers.begin(), triggers.end(), frame);
+        if (at != triggers.end() && *at == frame) triggers.erase(at);
+        else triggers.insert(at, frame);
+        app.markDirty();
+    }
+}
+
+void editorOptionsKeys(App& app, std::uint32_t pressed) {
+    if (down(pressed, PadButton::B)) {
+        cancelClose(app);
+        return;
+    }
+    if (down(pressed, PadButton::Left | PadButton::Right)) {
+        int s = editor::currentSpeed(app.note.open ? &app.note.document : nullptr, app.preferences.defaultSpeed);
+        if (down(pressed, PadButton::Left)) s = std::max(s - 1, 1);
+        if (down(pressed, PadButton::Right)) s = std::min(s + 1, 8);
+        const int fps = editor::kSpeedFps[static_cast<std::size_t>(s - 1)];
+        app.preferences.defaultFps = fps;
+        app.preferences.defaultSpeed = s;
+        if (app.note.open) {
+            dulk::Metadata& m = app.note.document.metadata;
+            m.fps = static_cast<std::uint8_t>(fps);
+            m.speed = static_cast<std::uint8_t>(s);
+            app.markDirty();
+            if (m.musicAttachedToSpeed && app.audioOpen) app.rebuildAudio();
+        }
+        app.savePreferences();
+    }
+    if (down(pressed, PadButton::Up)) {
+        app.preferences.onionSkin = !app.preferences.onionSkin;
+        app.savePreferences();
+    }
+    if (down(pressed, PadButton::Down)) {
+        app.preferences.grid = !app.preferences.grid;
+        app.savePreferences();
+    }
+    if (down(pressed, PadButton::Y)) {
+        app.preferences.copyToNewPage = !app.preferences.copyToNewPage;
+        app.savePreferences();
+    }
+    if (down(pressed, PadButton::X) && app.note.open) {
+        app.note.document.metadata.loop = !app.note.document.metadata.loop;
+        app.markDirty();
+    }
+    if (down(pressed, PadButton::A)) app.modal = Modal::None;
+}
+
+void addPhotoKeys(App& app, std::uint32_t pressed) {
+    if (down(pressed, PadButton::B)) {
+        guardedPhotoClose(app);
+        return;
+    }
+    if (down(pressed, PadButton::A)) {
+        app.openPhotoAlbum();
+        return;
+    }
+    if (down(pressed, PadButton::Y)) {
+        app.stopPlayback(false);
+        app.modal = Modal::UploadPhoto;
+        app.modalAnim.startTicks = app.now();
+        if (!app.serverStart.pending) app.requestServerStart(ServerStartTask::PhotoPage);
+        app.flash.active = true;
+        app.flash.startTicks = app.now();
+        return;
+    }
+    if (down(pressed, PadButton::X)) app.startDesktopCamera();
+}
+
+void chooseChannelKeys(App& app, std::uint32_t pressed) {
+    if (app.galleryLoad.busy) return;
+    if (down(pressed, PadButton::B)) {
+        cancelClose(app);
+        return;
+    }
+    auto& post = app.galleryPost;
+    if (!post.channels.empty()) {
+        app.moveGallerySelection(pressed, post.channel, post.channels.size(), 2);
+        if (down(pressed, PadButton::A) && post.channel < post.channels.size()) app.modal = Modal::PostToGallery;
+    } else if (down(pressed, PadButton::A)) {
+        app.loadGalleryPostChannels();
+    }
+}
+
+void postToGalleryKeys(App& app, std::uint32_t pressed) {
+    if (down(pressed, PadButton::B)) {
+        app.modal = Modal::ChooseChannel;
+        return;
+    }
+    auto& post = app.galleryPost;
+    if (down(pressed, PadButton::X | PadButton::Y) && post.channel < post.channels.size()) {
+        app.modal = Modal::None;
+        // Copied: the upload reloads the gallery, which may replace the channel list.
+        const gallery_page::Button channel = post.channels[post.channel];
+        app.performGalleryUpload(post.itemIndex, down(pressed, PadButton::X), channel);
+    }
+}
+
+void galleryTermsKeys(App& app, std::uint32_t pressed) {
+    if (down(pressed, PadButton::B)) {
+        app.modal = Modal::None;
+        app.screen = Screen::Library;
+        return;
+    }
+    if (down(pressed, PadButton::A)) {
+        app.galleryTermsAccepted = true;
+        // Accepted for this run even when the file cannot be written.
+        std::ofstream out(join(app.dataDir, "gallery-terms-accepted-v2"), std::ios::binary | std::ios::trunc);
+        if (out) out << "1\n";
+        app.modal = Modal::None;
+    }
+}
+
+}  // namespace
+
+void App::handleKeys() {
+    if (updateCheck.running) return;
+    if (modal == Modal::None) {
+        screenKeys(*this);
+        return;
+    }
+    const std::uint32_t pressed = pad.pressed;
+    switch (modal) {
+    case Modal::FolderOptions: folderOptionsKeys(pressed); break;
+    case Modal::Sound: soundKeys(*this, pressed); break;
+    case Modal::CustomBranding:
+        if (down(pressed, PadButton::B) &&
+            !(serverStart.pending && serverStart.task == ServerStartTask::BrandingPortal)) {
+            portal.server.stop();
+            portal.address.clear();
+            portal.code.clear();
+            modal = Modal::None;
+        }
+        break;
+    case Modal::Export: exportDialogKeys(pressed); break;
+    case Modal::DeleteNote: deleteDialogKeys(pressed); break;
+    case Modal::RemoveFromGallery:
+        if (down(pressed, PadButton::B)) {
+            cancelClose(*this);
+            break;
+        }
+        if (down(pressed, PadButton::Left | PadButton::Right)) modalSelection = (modalSelection + 1) % 2;
+        if (down(pressed, PadButton::A)) {
+            if (modalSelection == 1) deleteGalleryItem();
+            else modal = Modal::None;
+        }
+        break;
+    case Modal::ChooseChannel: chooseChannelKeys(*this, pressed); break;
+    case Modal::PostToGallery: postToGalleryKeys(*this, pressed); break;
+    case Modal::GalleryTerms: galleryTermsKeys(*this, pressed); break;
+    case Modal::Credits:
+        if (down(pressed, PadButton::B)) cancelClose(*this);
+        break;
+    case Modal::EditorOptions: editorOptionsKeys(*this, pressed); break;
+    case Modal::AddPhoto: addPhotoKeys(*this, pressed); break;
+    case Modal::UploadPhoto:
+    case Modal::ImportImage:
+        if (down(pressed, PadButton::B)) guardedPhotoClose(*this);
+        break;
+    case Modal::UpdateAvailable:
+        if (down(pressed, PadButton::B)) {
+            cancelClose(*this);
+            break;
+        }
+        if (down(pressed, PadButton::A)) startUpdateDownload();
+        break;
+    default: break;  // the text entry takes its keys from the event pump; the webcam wait takes none
+    }
+}
