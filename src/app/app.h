@@ -214,6 +214,9 @@ public:
     void renderExportDialog(int x, int y, int w, int h);
     void renderDeleteDialog(int x, int y, int w, int h);
     void folderOptionsKeys(std::uint32_t pressed);
+    // The New Folder text entry's commit: keeps letters, digits, spaces, '-' and '_' of the typed
+    // name; a non-empty name becomes the current folder (made when missing) and is listed.
+    void createLibraryFolder(const std::string& typed);
     void exportDialogKeys(std::uint32_t pressed);
     void deleteDialogKeys(std::uint32_t pressed);
 
