@@ -97,6 +97,30 @@ int darkestInk(const std::array<dulk::Color, 256>& palette) {
     return best < 0 ? 2 : best;
 }
 
+DetailsValues detailsValues(const Item& entry, const dulk::Metadata* openNote) {
+    DetailsValues v;
+    if (openNote != nullptr) {
+        const dulk::Metadata& m = *openNote;
+        v = {m.locked,     m.allowSpinoffs, m.authorName, m.originalAuthorName, m.authorId,   m.originalAuthorId,
+             m.noteId,     m.rootId,        m.createdAt,  m.modifiedAt,         m.description};
+    } else {
+        v = {entry.locked,
+             entry.allowSpinoffs,
+             entry.authorName,
+             entry.originalAuthorName.empty() ? entry.authorName : entry.originalAuthorName,
+             entry.authorId,
+             entry.originalAuthorId,
+             entry.noteId,
+             entry.rootId,
+             entry.createdAt,
+             entry.modifiedAt,
+             {}};
+    }
+    if (v.description.empty()) v.description = entry.description;
+    if (v.description.empty()) v.description = "No description added";
+    return v;
+}
+
 std::string exportFileName(const std::string& title, bool png) {
     std::string name = title.empty() ? std::string("Tamberlino") : title;
     for (char& c : name) {

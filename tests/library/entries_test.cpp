@@ -90,6 +90,38 @@ TEST(DefaultTitle, UsesTheNoteWordAndTheName) {
     EXPECT_EQ(library::defaultTamberlinoTitle("Bo", "Flip"), "Flip by Bo");
 }
 
+TEST(DetailsValues, TheOpenNoteShowsItsOwnValuesTheEntryFallsBack) {
+    Item entry;
+    entry.authorName = "Ada";
+    entry.description = "listed";
+    entry.noteId = "00000000000000E1";
+    entry.modifiedAt = 5;
+    const library::DetailsValues listed = library::detailsValues(entry, nullptr);
+    EXPECT_EQ(listed.originalAuthorName, "Ada");  // an empty original author falls back
+    EXPECT_EQ(listed.description, "listed");
+    EXPECT_EQ(listed.noteId, "00000000000000E1");
+    EXPECT_EQ(listed.modifiedAt, 5u);
+
+    dulk::Metadata open;
+    open.authorName = "Bo";
+    open.description = "edited";
+    open.locked = true;
+    open.allowSpinoffs = false;
+    open.modifiedAt = 9;
+    const library::DetailsValues edited = library::detailsValues(entry, &open);
+    EXPECT_EQ(edited.authorName, "Bo");
+    EXPECT_EQ(edited.originalAuthorName, "");  // no fallback for the open note
+    EXPECT_EQ(edited.description, "edited");
+    EXPECT_TRUE(edited.locked);
+    EXPECT_FALSE(edited.allowSpinoffs);
+    EXPECT_EQ(edited.modifiedAt, 9u);
+
+    open.description.clear();
+    EXPECT_EQ(library::detailsValues(entry, &open).description, "listed");
+    entry.description.clear();
+    EXPECT_EQ(library::detailsValues(entry, &open).description, "No description added");
+}
+
 TEST(EntryFromNote, CopiesTheListedFieldsAndTheAuthorFingerprint) {
     dulk::Document note = test_support::minimalNote();
     const dulk::SigningIdentity author = test_support::fixedIdentity(3);
