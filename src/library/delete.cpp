@@ -24,7 +24,7 @@ void App::deleteDocument() {
                                                      library.items, library.selection);
     if (target.empty()) return;
     if (std::remove(target.c_str()) != 0) {
-        library::showToast(*this, "Could not delete this Tamberlino");
+        setToast("Could not delete this Tamberlino");
         return;
     }
     if (target == note.path) {
@@ -38,6 +38,6 @@ void App::deleteDocument() {
     scanLibrary();
     screen = Screen::Library;
     modal = Modal::None;
-    library::showToast(*this, "Tamberlino deleted");
+    setToast("Tamberlino deleted");
     playEvent("delete", "delete_complete");
 }

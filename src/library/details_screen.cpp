@@ -44,14 +44,14 @@ void spinOff(App& app) {
     if (!app.note.open) return;
     const std::string id = app.newId("spinoff");
     if (id.empty()) {
-        library::showToast(app, "Secure random ID generation failed");
+        app.setToast("Secure random ID generation failed");
         return;
     }
     dulk::Document child;
     std::string error;
     if (!dulk::createSpinoff(app.note.document, app.user.nickname, app.user.wkid, id,
                              static_cast<std::uint64_t>(std::time(nullptr)), child, error)) {
-        library::showToast(app, "Spin-off unavailable: " + error);
+        app.setToast("Spin-off unavailable: " + error);
         return;
     }
     child.metadata.authorIdentity = app.user.identity.publicIdentity;
@@ -71,7 +71,7 @@ void spinOff(App& app) {
     app.screen = Screen::Canvas;
     app.saveDocument(false);
     app.scanLibrary();
-    library::showToast(app, "Spin-off created with the original author and lineage preserved");
+    app.setToast("Spin-off created with the original author and lineage preserved");
 }
 
 }  // namespace

@@ -20,11 +20,11 @@ void App::exportDocument(int png) {
             std::string error;
             try {
                 if (!dulk::loadSignedFile(shown.path, scratch, user.identity.fileKey, error)) {
-                    library::showToast(*this, "Export failed: " + error);
+                    setToast("Export failed: " + error);
                     return;
                 }
             } catch (const std::bad_alloc&) {
-                library::showToast(*this, "Export failed: not enough memory");
+                setToast("Export failed: not enough memory");
                 return;
             }
             source = &scratch;
@@ -43,5 +43,5 @@ void App::exportDocument(int png) {
     library::BusyPeriod busy(*this);
     std::string error;
     const bool ok = png != 0 ? dulk::exportPngCover(*source, path, error) : dulk::exportMp4(*source, path, error);
-    library::showToast(*this, ok ? std::string("Export saved.") : "Export failed: " + error);
+    setToast(ok ? std::string("Export saved.") : "Export failed: " + error);
 }

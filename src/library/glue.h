@@ -1,4 +1,4 @@
-// Small helpers of the library's App glue: the toast and a busy period that ends on every path.
+// Small helpers of the library's App glue: selecting an entry and a busy period that ends on every path.
 #pragma once
 
 #include <string>
@@ -7,11 +7,6 @@
 #include "library/entries.h"
 
 namespace library {
-
-inline void showToast(App& app, std::string text) {
-    app.toast.text = std::move(text);
-    app.toast.untilTicks = app.now() + 2500;
-}
 
 inline void selectEntry(LibraryState& state, std::size_t index) {
     state.selection = index;

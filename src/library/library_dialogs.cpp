@@ -152,5 +152,5 @@ void App::createLibraryFolder(const std::string& typed) {
     library.folder = name;
     library.selection = 0;
     scanLibrary();
-    library::showToast(*this, "Folder created");
+    setToast("Folder created");
 }

@@ -47,7 +47,7 @@ void App::openItem(std::uint64_t index, bool edit) {
 
     if (edit) {
         if (entry.locked) {
-            library::showToast(*this, kLockedMessage);
+            setToast(kLockedMessage);
             return;
         }
         stopPlayback(true);
@@ -65,7 +65,7 @@ void App::openItem(std::uint64_t index, bool edit) {
         error = "not enough memory";
     }
     if (!loaded) {
-        library::showToast(*this, "Could not open Tamberlino: " + error);
+        setToast("Could not open Tamberlino: " + error);
         return;
     }
     note.path = entry.path;
@@ -74,7 +74,7 @@ void App::openItem(std::uint64_t index, bool edit) {
         note.dirty = false;  // whatever was changed belonged to the note just replaced
         note.path.clear();
         noteReplaced();
-        library::showToast(*this, kLockedMessage);
+        setToast(kLockedMessage);
         return;
     }
     note.dirty = false;
@@ -90,7 +90,7 @@ void App::newDocument() {
     if (note.open && note.dirty && !saveDocument(false)) return;
     const std::string id = newId("note");
     if (id.empty()) {
-        library::showToast(*this, "Secure random ID generation failed");
+        setToast("Secure random ID generation failed");
         return;
     }
     stopPlayback(true);
@@ -123,7 +123,7 @@ void App::newDocument() {
     const std::size_t index = library::findEntry(library.items, note.path);
     if (!note.path.empty() && index < library.items.size()) library::selectEntry(library, index);
     screen = Screen::Canvas;
-    library::showToast(*this, "New Tamberlino \xE2\x80\x94 draw now; use New to add frames");
+    setToast("New Tamberlino \xE2\x80\x94 draw now; use New to add frames");
     playEvent("note_new", "page_new");
 }
 
@@ -139,7 +139,7 @@ void App::openDesktopNote(const std::string& path) {
     // The bytes are read once: those verified here are the ones the library keeps.
     std::vector<std::uint8_t> bytes;
     if (!library::readImportFile(file, library::kMaxImportBytes, bytes)) {
-        library::showToast(*this, "Could not open that Tamberlino file.");
+        setToast("Could not open that Tamberlino file.");
         return;
     }
     std::string error;
@@ -151,7 +151,7 @@ void App::openDesktopNote(const std::string& path) {
         error = "not enough memory";
     }
     if (!verified) {
-        library::showToast(*this, "Could not open Tamberlino: " + error);
+        setToast("Could not open Tamberlino: " + error);
         return;
     }
 
@@ -162,13 +162,13 @@ void App::openDesktopNote(const std::string& path) {
     } else {
         const std::string id = newId("import");
         if (id.empty()) {
-            library::showToast(*this, "Could not create a library filename.");
+            setToast("Could not create a library filename.");
             return;
         }
         target = join(join(library.root, library.folder), id + ".dulk");
         std::error_code exists;
         if (std::filesystem::exists(target, exists) || exists || !dulk::commitBytes(target, bytes, error)) {
-            library::showToast(*this, "Could not copy the Tamberlino to your library.");
+            setToast("Could not copy the Tamberlino to your library.");
             return;
         }
         scanLibrary();
@@ -176,7 +176,7 @@ void App::openDesktopNote(const std::string& path) {
 
     const std::size_t index = library::findEntry(library.items, target);
     if (index == library.items.size()) {
-        library::showToast(*this, "Could not find the imported Tamberlino.");
+        setToast("Could not find the imported Tamberlino.");
         return;
     }
     modal = Modal::None;

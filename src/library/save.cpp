@@ -24,7 +24,7 @@ bool App::saveDocument(bool force) {
     if (!note.open) return false;
     dulk::Metadata& m = note.document.metadata;
     if (m.locked && note.dirty) {
-        library::showToast(*this, "This Tamberlino is locked and cannot be edited");
+        setToast("This Tamberlino is locked and cannot be edited");
         return false;
     }
     if (!note.dirty && !force) return true;
@@ -39,7 +39,7 @@ bool App::saveDocument(bool force) {
             m.noteId, [&](const std::string& candidate) { return fileExists(join(folder, candidate)); },
             [this]() { return newId("note"); });
         if (name.empty()) {
-            library::showToast(*this, "Save failed: could not choose a file name");
+            setToast("Save failed: could not choose a file name");
             return false;
         }
         note.path = join(folder, name);
@@ -52,7 +52,7 @@ bool App::saveDocument(bool force) {
 
     std::string error;
     if (!dulk::savePublicSignedFile(note.path, note.document, user.identity, error)) {
-        library::showToast(*this, "Save failed: " + error);
+        setToast("Save failed: " + error);
         return false;
     }
 
@@ -68,14 +68,14 @@ bool App::saveDocument(bool force) {
         // The note lives in another folder than the one shown: list it here until the next scan.
         dulk::Document written;
         if (!dulk::loadSignedFile(note.path, written, user.identity.fileKey, error)) {
-            library::showToast(*this, "Saved Tamberlino could not be reopened: " + error);
+            setToast("Saved Tamberlino could not be reopened: " + error);
             return false;
         }
         library.items.push_back(library::entryFromNote(written, note.path, defaultTitle));
         library::sortLibrary(library.items);
         index = library::findEntry(library.items, note.path);
         if (index == library.items.size()) {
-            library::showToast(*this, "Tamberlino saved, but could not be added to the library");
+            setToast("Tamberlino saved, but could not be added to the library");
             return false;
         }
     }
