@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/colors.h"
+#include "app/widgets.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ bool inside(int px, int py, int x, int y, int w, int h) { return x <= px && px <
 std::uint64_t hoverKey(int x, int y) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
 }
+
+}  // namespace
 
 // The icon's drawn size fitted into a box, keeping its aspect ratio.
 SDL_Point fitIcon(SDL_Texture* icon, int boxW, int boxH) {
@@ -32,8 +35,6 @@ SDL_Point fitIcon(SDL_Texture* icon, int boxW, int boxH) {
     }
     return {std::max(1, dw), std::max(1, dh)};
 }
-
-}  // namespace
 
 bool App::hit(int x, int y, int w, int h) {
     if (updateCheck.running) return false;

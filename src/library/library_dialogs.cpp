@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/colors.h"
 #include "app/util.h"
+#include "app/widgets.h"
 #include "library/entries.h"
 #include "library/glue.h"
 #include "library/scan.h"
@@ -115,17 +116,8 @@ void App::renderDeleteDialog(int x, int y, int w, int) {
     rounded(bx - 3, top - 3, 166, 58, 29, WHITE);
     rounded(bx, top, 160, 52, 26, kDeleteRed);
     if (SDL_Texture* icon = image("ui/icons/ButtonZRText.png")) {
-        int iw = 0;
-        int ih = 0;
-        SDL_QueryTexture(icon, nullptr, nullptr, &iw, &ih);
-        int dw = iw;
-        int dh = ih;
-        if (iw > 0 && ih > 0) {
-            const float scale = std::min(32.0f / static_cast<float>(ih), 32.0f / static_cast<float>(iw));
-            dw = std::max(1, static_cast<int>(static_cast<float>(iw) * scale));
-            dh = std::max(1, static_cast<int>(static_cast<float>(ih) * scale));
-        }
-        drawTexture(icon, bx + 13 + (32 - dw) / 2, top + (52 - dh) / 2, dw, dh);
+        const SDL_Point size = fitIcon(icon, 32, 32);
+        drawTexture(icon, bx + 13 + (32 - size.x) / 2, top + (52 - size.y) / 2, size.x, size.y);
         centered("Delete", x + 390, top, 112, 52, 19, WHITE, false);
     } else {
         centered("Delete", x + 352, top, 150, 52, 19, WHITE, false);
