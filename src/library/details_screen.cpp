@@ -97,8 +97,7 @@ void App::renderDetails(bool galleryView) {
 
     const Item entry = library.items[library.selection % library.items.size()];
     const bool open = isOpenNote(*this, entry);
-    const library::DetailsValues s =
-        library::detailsValues(entry, open ? &note.document.metadata : nullptr);
+    const Item s = library::shownEntry(entry, open ? &note.document.metadata : nullptr);
 
     rounded(104, 256, 346, 205, 14, WHITE);
     rounded(108, 260, 338, 197, 10, ORANGE);

@@ -97,28 +97,26 @@ int darkestInk(const std::array<dulk::Color, 256>& palette) {
     return best < 0 ? 2 : best;
 }
 
-DetailsValues detailsValues(const Item& entry, const dulk::Metadata* openNote) {
-    DetailsValues v;
+Item shownEntry(const Item& entry, const dulk::Metadata* openNote) {
+    Item shown = entry;
     if (openNote != nullptr) {
         const dulk::Metadata& m = *openNote;
-        v = {m.locked,     m.allowSpinoffs, m.authorName, m.originalAuthorName, m.authorId,   m.originalAuthorId,
-             m.noteId,     m.rootId,        m.createdAt,  m.modifiedAt,         m.description};
-    } else {
-        v = {entry.locked,
-             entry.allowSpinoffs,
-             entry.authorName,
-             entry.originalAuthorName.empty() ? entry.authorName : entry.originalAuthorName,
-             entry.authorId,
-             entry.originalAuthorId,
-             entry.noteId,
-             entry.rootId,
-             entry.createdAt,
-             entry.modifiedAt,
-             {}};
+        shown.locked = m.locked;
+        shown.allowSpinoffs = m.allowSpinoffs;
+        shown.authorName = m.authorName;
+        shown.originalAuthorName = m.originalAuthorName;
+        shown.authorId = m.authorId;
+        shown.originalAuthorId = m.originalAuthorId;
+        shown.noteId = m.noteId;
+        shown.rootId = m.rootId;
+        shown.createdAt = m.createdAt;
+        shown.modifiedAt = m.modifiedAt;
+        if (!m.description.empty()) shown.description = m.description;
+    } else if (shown.originalAuthorName.empty()) {
+        shown.originalAuthorName = shown.authorName;
     }
-    if (v.description.empty()) v.description = entry.description;
-    if (v.description.empty()) v.description = "No description added";
-    return v;
+    if (shown.description.empty()) shown.description = "No description added";
+    return shown;
 }
 
 std::string exportFileName(const std::string& title, bool png) {

@@ -53,25 +53,11 @@ Item entryFromNote(const dulk::Document& note, const std::string& path, const st
 // 2 when every entry is transparent.
 int darkestInk(const std::array<dulk::Color, 256>& palette);
 
-// What the details screen shows of an entry: the open note's values when the entry is the open note
-// (openNote not null), else the entry's, whose empty original author falls back to its author. The
-// description is the open note's when not empty, else the entry's, else "No description added".
-struct DetailsValues {
-    bool locked = false;
-    bool allowSpinoffs = true;
-    std::string authorName;
-    std::string originalAuthorName;
-    std::string authorId;
-    std::string originalAuthorId;
-    std::string noteId;
-    std::string rootId;
-    std::uint64_t createdAt = 0;
-    std::uint64_t modifiedAt = 0;
-    std::string description;
-
-    bool operator==(const DetailsValues&) const = default;
-};
-DetailsValues detailsValues(const Item& entry, const dulk::Metadata* openNote);
+// What the details screen shows of an entry: when the entry is the open note (openNote not null), the
+// open note's lock, spin-off flag, people, identifiers and times, else the entry's with an empty
+// original author falling back to the author. The description is the open note's when not empty,
+// else the entry's, else "No description added". The title always stays the entry's.
+Item shownEntry(const Item& entry, const dulk::Metadata* openNote);
 
 // The export's file name: the title (or "Tamberlino" when empty) with every byte other than an ASCII
 // letter, digit, '-' or '_' replaced by '_', then ".png" or ".mp4".

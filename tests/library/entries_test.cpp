@@ -90,13 +90,13 @@ TEST(DefaultTitle, UsesTheNoteWordAndTheName) {
     EXPECT_EQ(library::defaultTamberlinoTitle("Bo", "Flip"), "Flip by Bo");
 }
 
-TEST(DetailsValues, TheOpenNoteShowsItsOwnValuesTheEntryFallsBack) {
+TEST(ShownEntry, TheOpenNoteShowsItsOwnValuesTheEntryFallsBack) {
     Item entry;
     entry.authorName = "Ada";
     entry.description = "listed";
     entry.noteId = "00000000000000E1";
     entry.modifiedAt = 5;
-    const library::DetailsValues listed = library::detailsValues(entry, nullptr);
+    const Item listed = library::shownEntry(entry, nullptr);
     EXPECT_EQ(listed.originalAuthorName, "Ada");  // an empty original author falls back
     EXPECT_EQ(listed.description, "listed");
     EXPECT_EQ(listed.noteId, "00000000000000E1");
@@ -108,7 +108,10 @@ TEST(DetailsValues, TheOpenNoteShowsItsOwnValuesTheEntryFallsBack) {
     open.locked = true;
     open.allowSpinoffs = false;
     open.modifiedAt = 9;
-    const library::DetailsValues edited = library::detailsValues(entry, &open);
+    open.title = "Renamed, not saved";
+    entry.title = "Listed";
+    const Item edited = library::shownEntry(entry, &open);
+    EXPECT_EQ(edited.title, "Listed");
     EXPECT_EQ(edited.authorName, "Bo");
     EXPECT_EQ(edited.originalAuthorName, "");  // no fallback for the open note
     EXPECT_EQ(edited.description, "edited");
@@ -117,9 +120,9 @@ TEST(DetailsValues, TheOpenNoteShowsItsOwnValuesTheEntryFallsBack) {
     EXPECT_EQ(edited.modifiedAt, 9u);
 
     open.description.clear();
-    EXPECT_EQ(library::detailsValues(entry, &open).description, "listed");
+    EXPECT_EQ(library::shownEntry(entry, &open).description, "listed");
     entry.description.clear();
-    EXPECT_EQ(library::detailsValues(entry, &open).description, "No description added");
+    EXPECT_EQ(library::shownEntry(entry, &open).description, "No description added");
 }
 
 TEST(EntryFromNote, CopiesTheListedFieldsAndTheAuthorFingerprint) {
