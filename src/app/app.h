@@ -189,6 +189,34 @@ public:
     void updateScreenGestures();
     // The canvas menu's pop-out and the slide of the canvas controls.
     void updatePanelAnimations();
+    // The sequence screen's Back control: refused with the lock toast for a locked note.
+    bool enterCanvasFromSequence();
+
+    // ---- sound tracks and the Sound dialog (editor/sound_import.cpp, editor/sound_dialog.cpp)
+    bool importAudioFile(const std::string& path, const std::string& name, int slot);
+    bool installAudio(std::vector<std::int16_t> samples, int slot, const std::string& name, bool trimmed);
+    // The canvas pop-out's sound item: stops playback, selects BGM, lists the import folder, opens the dialog.
+    void openAudioMenu();
+    // Actions shared by the Sound dialog's controls and its keys.
+    void selectAudioTrack(int track, bool stopPreview);
+    void toggleTrackCue();
+    void setMusicTiming(bool attached);
+    // Starts or stops the preview on channel 4; from the A key an empty track says so in the toast.
+    void previewAudioTrack(bool fromKey);
+
+    // ---- photo import (editor/photo_import.cpp, editor/photo_dialogs.cpp)
+    // An image file chosen in the album or dropped on the canvas: its size is checked from the header
+    // before it is decoded. Ignored while the webcam worker owns the picture.
+    void importPhotoFile(const std::string& path);
+    // "Upload from Another Device" (and its key): the Upload Photo dialog and the photo page's start.
+    void startPhotoUploadPage();
+    // Closing a photo dialog (Cancel, Close, B): nothing while the webcam worker runs, nor for B
+    // while the photo page is starting.
+    void closePhotoDialog(bool fromKey);
+    void usePhotoImage();
+    // Starts converting App::photo.pixels into App::photo.layer of the current frame, pinned to this
+    // note, frame and layer; the caller has filled the pixels (fromPreview: 640 wide, else 600).
+    void beginPhotoConversion(bool fromPreview);
 
     // ---- note library (library/)
     bool saveDocument(bool force);

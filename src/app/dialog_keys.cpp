@@ -17,59 +17,19 @@ void cancelClose(App& app) {
     app.modal = Modal::None;
 }
 
-// The photo dialogs close only when no webcam worker and no start of the photo page is under way.
-void guardedPhotoClose(App& app) {
-    if (app.serverStart.pending && app.serverStart.task == ServerStartTask::PhotoPage) return;
-    if (app.camera.thread != nullptr) return;
-    app.closePhotoCapture();
-}
-
 void soundKeys(App& app, std::uint32_t pressed) {
     if (down(pressed, PadButton::B)) {
         if (!(app.serverStart.pending && app.serverStart.task == ServerStartTask::SoundPage)) app.closeAudioMenu();
         return;
     }
-    if (down(pressed, PadButton::Left)) {
-        app.audioMenu.track = std::max(app.audioMenu.track - 1, 0);
-        app.audioMenu.eraseArmed = -1;
+    // The dialog's own controls do the same through these.
+    if (down(pressed, PadButton::Left)) app.selectAudioTrack(app.audioMenu.track - 1, false);
+    if (down(pressed, PadButton::Right)) app.selectAudioTrack(app.audioMenu.track + 1, false);
+    if (down(pressed, PadButton::Y) && app.audioMenu.track == 0) {
+        app.setMusicTiming(!app.note.document.metadata.musicAttachedToSpeed);
     }
-    if (down(pressed, PadButton::Right)) {
-        app.audioMenu.track = std::min(app.audioMenu.track + 1, 3);
-        app.audioMenu.eraseArmed = -1;
-    }
-    dulk::Document& doc = app.note.document;
-    const auto track = static_cast<std::size_t>(app.audioMenu.track);
-    if (down(pressed, PadButton::Y) && track == 0) {
-        doc.metadata.musicAttachedToSpeed = !doc.metadata.musicAttachedToSpeed;
-        app.markDirty();
-        if (app.audioOpen) app.rebuildAudio();
-    }
-    if (down(pressed, PadButton::A)) {
-        if (track < doc.tracks.size() && !doc.tracks[track].samples.empty()) {
-            if (app.audioOpen && Mix_Playing(4) != 0) {
-                Mix_HaltChannel(4);
-            } else if (app.audioOpen && app.trackAudio.chunks[track] != nullptr) {
-                Mix_PlayChannel(4, app.trackAudio.chunks[track], 0);
-            }
-        } else {
-            app.setToast("No audio in this track yet");
-        }
-    }
-    if (down(pressed, PadButton::Plus | PadButton::Minus) && track >= 1) {
-        while (doc.tracks.size() <= track) {
-            dulk::AudioTrack added;
-            added.name = doc.tracks.empty() ? "BGM" : "SE" + std::to_string(doc.tracks.size());
-            added.sampleRate = 48000;
-            added.channels = 2;
-            doc.tracks.push_back(std::move(added));
-        }
-        auto& triggers = doc.tracks[track].triggers;
-        const auto frame = static_cast<std::uint16_t>(app.editor.frame);
-        const auto at = std::lower_bound(triggers.begin(), triggers.end(), frame);
-        if (at != triggers.end() && *at == frame) triggers.erase(at);
-        else triggers.insert(at, frame);
-        app.markDirty();
-    }
+    if (down(pressed, PadButton::A)) app.previewAudioTrack(true);
+    if (down(pressed, PadButton::Plus | PadButton::Minus)) app.toggleTrackCue();
 }
 
 void editorOptionsKeys(App& app, std::uint32_t pressed) {
@@ -114,7 +74,7 @@ void editorOptionsKeys(App& app, std::uint32_t pressed) {
 
 void addPhotoKeys(App& app, std::uint32_t pressed) {
     if (down(pressed, PadButton::B)) {
-        guardedPhotoClose(app);
+        app.closePhotoDialog(true);
         return;
     }
     if (down(pressed, PadButton::A)) {
@@ -122,12 +82,7 @@ void addPhotoKeys(App& app, std::uint32_t pressed) {
         return;
     }
     if (down(pressed, PadButton::Y)) {
-        app.stopPlayback(false);
-        app.modal = Modal::UploadPhoto;
-        app.modalAnim.startTicks = app.now();
-        if (!app.serverStart.pending) app.requestServerStart(ServerStartTask::PhotoPage);
-        app.flash.active = true;
-        app.flash.startTicks = app.now();
+        app.startPhotoUploadPage();
         return;
     }
     if (down(pressed, PadButton::X)) app.startDesktopCamera();
@@ -221,7 +176,7 @@ void App::handleKeys() {
     case Modal::AddPhoto: addPhotoKeys(*this, pressed); break;
     case Modal::UploadPhoto:
     case Modal::ImportImage:
-        if (down(pressed, PadButton::B)) guardedPhotoClose(*this);
+        if (down(pressed, PadButton::B)) closePhotoDialog(true);
         break;
     case Modal::UpdateAvailable:
         if (down(pressed, PadButton::B)) {

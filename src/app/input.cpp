@@ -1,8 +1,6 @@
 // The event pump: pointer, pad buttons, controller, shortcuts and dropped files.
 #include "app/input.h"
 
-#include <SDL_image.h>
-
 #include <cmath>
 
 #include "app/app.h"
@@ -256,7 +254,7 @@ void App::poll() {
                 if (modal != Modal::None) closeModal();
                 openDesktopNote(path);
             } else if (screen.current == Screen::Canvas && note.open && modal == Modal::None) {
-                previewDesktopPhoto(IMG_Load(path.c_str()), false);
+                importPhotoFile(path);
             }
             break;
         }

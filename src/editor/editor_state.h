@@ -75,6 +75,9 @@ struct PhotoState {
     std::int32_t scalePercent = 100;
     std::int32_t offsetX = 0;
     std::int32_t offsetY = 0;
+    // The note generation and frame the running conversion writes into, fixed when it starts.
+    std::uint64_t generation = 0;
+    std::uint64_t frame = 0;
 };
 
 struct CameraState {

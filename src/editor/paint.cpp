@@ -42,19 +42,6 @@ SprayRow sprayRow(int distanceSquared) {
 
 int mod(int a, int m) { return a % m; }  // the remainder of signed division, as the patterns define it
 
-bool brushPatternHolds(int pattern, int px, int py) {
-    switch (pattern & 7) {
-        case 0: return mod(px, 3) == 1 && mod(py, 3) == 1;
-        case 1: return px % 2 == 0 && py % 2 == 0;
-        case 2: return px % 2 != 0;
-        case 3: return py % 2 != 0;
-        case 4: return (px + py) % 2 != 0;
-        case 5: return px % 2 != 0 || py % 2 != 0;
-        case 6: return !(mod(px, 3) == 1 && mod(py, 3) == 1);
-        default: return (px - py) % 5 == 0 || (px + py) % 5 == 0;
-    }
-}
-
 // Writes into one layer with one value; remembers whether anything changed.
 class Painter {
 public:
@@ -295,6 +282,19 @@ void paintPen(Painter& p, ToolState& tools, int x, int y, int px, int py, int dx
 }
 
 }  // namespace
+
+bool brushPatternHolds(int pattern, int px, int py) {
+    switch (pattern & 7) {
+        case 0: return mod(px, 3) == 1 && mod(py, 3) == 1;
+        case 1: return px % 2 == 0 && py % 2 == 0;
+        case 2: return px % 2 != 0;
+        case 3: return py % 2 != 0;
+        case 4: return (px + py) % 2 != 0;
+        case 5: return px % 2 != 0 || py % 2 != 0;
+        case 6: return !(mod(px, 3) == 1 && mod(py, 3) == 1);
+        default: return (px - py) % 5 == 0 || (px + py) % 5 == 0;
+    }
+}
 
 CanvasMapping canvasMapping(float zoom, int panX, int panY) {
     CanvasMapping m;

@@ -59,6 +59,9 @@ bool paintPixel(ToolState& tools, const CanvasMapping& mapping, int x, int y, co
 // One step of the shared noise register; returns the new state.
 std::uint16_t nextNoise(std::uint16_t& state);
 
+// Whether brush pattern `pattern` paints canvas pixel (px, py).
+bool brushPatternHolds(int pattern, int px, int py);
+
 bool tamberlinoEraserContains(int shape, int i, int j);
 
 inline constexpr std::array<const char*, 16> penNames = {
