@@ -1,0 +1,97 @@
+#include "editor_app.h"
+
+namespace {
+
+using editor_test::EditorApp;
+
+class CanvasScreen : public EditorApp {
+protected:
+    void SetUp() override {
+        EditorApp::SetUp();
+        app().screen.current = app().screen.target = Screen::Canvas;
+        app().screen.phase = 0;
+    }
+
+    void clickAt(int x, int y) {
+        harness.click(x, y);
+        harness.frame();
+        harness.present();
+    }
+};
+
+TEST_F(CanvasScreen, BackFiveStepsToFrameZeroAndNextOnTheLastFrameAppends) {
+    openNote(4);
+    app().editor.frame = 3;
+    clickAt(990, 668);  // back five
+    EXPECT_EQ(app().editor.frame, 0u);
+    app().editor.frame = 3;
+    clickAt(1135, 668);  // next
+    EXPECT_EQ(app().note.document.frames.size(), 5u);
+    EXPECT_EQ(app().editor.frame, 4u);
+}
+
+TEST_F(CanvasScreen, ClicksAreIgnoredWhileTheControlsSlide) {
+    openNote(4);
+    app().editor.frame = 3;
+    app().canvasView.uiReveal = 0.5f;
+    app().canvasView.revealTicks = app().now();  // the slide has just begun coming back
+    harness.click(930, 668);                     // first, at its resting place
+    harness.frame();
+    EXPECT_EQ(app().editor.frame, 3u);
+}
+
+TEST_F(CanvasScreen, AClickInsideThePanelAreaKeepsTheColourPanelAndOutsideClosesIt) {
+    openNote(1);
+    app().canvasView.colorPanel = true;
+    clickAt(1100, 330);  // empty space of the panel area
+    EXPECT_TRUE(app().canvasView.colorPanel);
+    clickAt(600, 400);
+    EXPECT_FALSE(app().canvasView.colorPanel);
+}
+
+TEST_F(CanvasScreen, ASwatchSetsTheInkAndClosesThePanel) {
+    openNote(1);
+    app().canvasView.colorPanel = true;
+    clickAt(875 + 57 * 3 + 18, 126 + 54 + 18);  // the ninth preset
+    EXPECT_EQ(app().editor.ink, 9);
+    EXPECT_FALSE(app().canvasView.colorPanel);
+}
+
+TEST_F(CanvasScreen, FrameUndoAndEraseControlsWaitForAPhotoConversion) {
+    openNote(3);
+    app().editor.frame = 1;
+    app().photo.pixels.assign(640 * 360 * 4, 0);
+    app().photo.layer = 0;
+    app().beginPhotoConversion(true);
+    clickAt(1135, 668);  // next
+    clickAt(930, 668);   // first
+    clickAt(710, 664);   // Erase
+    EXPECT_EQ(app().editor.frame, 1u);
+    EXPECT_EQ(app().note.document.frames.size(), 3u);
+    EXPECT_TRUE(app().photo.converting);
+}
+
+TEST_F(CanvasScreen, ScreenshotOfADrawnNote) {
+    openNote(3);
+    app().editor.frame = 1;
+    auto& layer = app().note.document.frames[1].layers[0];
+    for (int y = 100; y < 260; ++y) {
+        for (int x = 200; x < 440; ++x) {
+            if ((x - 320) * (x - 320) + (y - 180) * (y - 180) < 70 * 70) layer[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)] = 5;
+        }
+    }
+    app().preferences.grid = false;
+    app().canvasView.sizePanel = true;
+    app().markDirty();
+    harness.frame();
+    // The drawn disc shows in the middle of the canvas, in its palette colour.
+    const dulk::Color ink = app().note.document.palette[5];
+    const SDL_Color shown = harness.pixel(640, 360);
+    EXPECT_EQ(shown.r, ink.r);
+    EXPECT_EQ(shown.g, ink.g);
+    EXPECT_EQ(shown.b, ink.b);
+    EXPECT_FALSE(harness.screenshot("canvas_screen").empty());
+    harness.present();
+}
+
+}  // namespace
