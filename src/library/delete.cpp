@@ -23,6 +23,7 @@ void App::deleteDocument() {
     const std::string target = library::deleteTarget(deletesOpenNote(*this), note.open ? note.path : std::string(),
                                                      library.items, library.selection);
     if (target.empty()) return;
+    if (target == note.path && photo.converting) return;  // the conversion still writes into it
     if (std::remove(target.c_str()) != 0) {
         setToast("Could not delete this Tamberlino");
         return;

@@ -39,6 +39,7 @@ void openDeleteDialog(App& app) {
 
 // Makes a spin-off of the shown entry the open note and saves it as a new file.
 void spinOff(App& app) {
+    if (app.photo.converting) return;  // the open note may not be replaced meanwhile
     app.openItem(app.library.selection, false);
     if (!app.note.open && !app.library.items.empty()) app.openItem(app.library.selection, false);
     if (!app.note.open) return;

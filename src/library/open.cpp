@@ -33,6 +33,8 @@ void resetDrawingTools(App& app) {
 }  // namespace
 
 void App::openItem(std::uint64_t index, bool edit) {
+    // A running photo conversion writes into the open note until it ends.
+    if (photo.converting) return;
     library::BusyPeriod busy(*this);
     if (index >= library.items.size()) return;
     // The save rescans and reorders the list, so the entry is taken before it.
@@ -87,6 +89,7 @@ void App::openItem(std::uint64_t index, bool edit) {
 }
 
 void App::newDocument() {
+    if (photo.converting) return;
     if (note.open && note.dirty && !saveDocument(false)) return;
     const std::string id = newId("note");
     if (id.empty()) {

@@ -1,5 +1,6 @@
 #include <SDL_image.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "dialog_click.h"
@@ -72,10 +73,20 @@ TEST_F(PhotoImport, ReplacingTheNoteMidConversionLandsNothingInTheNewOne) {
     app().usePhotoImage();
     ASSERT_TRUE(app().photo.converting);
     app().stepPhotoConversion();
-    // Opening another note is refused while the conversion runs ...
+    // Opening, creating or deleting the open note is refused while the conversion runs ...
+    ASSERT_TRUE(app().saveDocument(true));
+    app().scanLibrary();
+    ASSERT_FALSE(app().library.items.empty());
     const std::uint64_t generation = app().note.generation;
+    const std::string path = app().note.path;
     app().openDesktopNote(files.file("other.dulk"));
+    app().openItem(0, true);
+    app().newDocument();
+    app().screen.current = app().screen.target = Screen::Sequence;
+    app().deleteDocument();
     EXPECT_EQ(app().note.generation, generation);
+    EXPECT_EQ(app().note.path, path);
+    EXPECT_TRUE(std::filesystem::exists(path));
     // ... and one that happens anyway stops the conversion instead of writing into the new note.
     openNote(1);
     editor_test::makeSavable(app());
