@@ -1,23 +1,8 @@
-#include "editor_app.h"
+#include "screen_app.h"
 
 namespace {
 
-using editor_test::EditorApp;
-
-class CanvasScreen : public EditorApp {
-protected:
-    void SetUp() override {
-        EditorApp::SetUp();
-        app().screen.current = app().screen.target = Screen::Canvas;
-        app().screen.phase = 0;
-    }
-
-    void clickAt(int x, int y) {
-        harness.click(x, y);
-        harness.frame();
-        harness.present();
-    }
-};
+using CanvasScreen = editor_test::ScreenApp<Screen::Canvas>;
 
 TEST_F(CanvasScreen, BackFiveStepsToFrameZeroAndNextOnTheLastFrameAppends) {
     openNote(4);

@@ -1,24 +1,9 @@
 #include "dialog_click.h"
-#include "editor_app.h"
+#include "screen_app.h"
 
 namespace {
 
-using editor_test::EditorApp;
-
-class SequenceScreen : public EditorApp {
-protected:
-    void SetUp() override {
-        EditorApp::SetUp();
-        app().screen.current = app().screen.target = Screen::Sequence;
-        app().screen.phase = 0;
-    }
-
-    void clickAt(int x, int y) {
-        harness.click(x, y);
-        harness.frame();
-        harness.present();
-    }
-};
+using SequenceScreen = editor_test::ScreenApp<Screen::Sequence>;
 
 TEST_F(SequenceScreen, SeekClicksAndFilmStripTilesSelectFrames) {
     openNote(20);

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <memory>
 
 #include "dialog_click.h"
 #include "editor/sound_tracks.h"
@@ -18,6 +19,13 @@ bool refuseDecoding(const std::string&, int, std::vector<std::int16_t>&, bool&, 
 
 class SoundImport : public EditorApp {
 protected:
+    // Leaves the file to the mixer and the SDL loader.
+    void refusePlatformDecoder() {
+        desktop::Services table{};
+        table.importAudio = refuseDecoding;
+        refused = std::make_unique<desktop::ScopedServices>(table);
+    }
+
     // A WAV written by Python's own wave module.
     std::string writeWav(const std::string& name, int rate, int channels, int width, double seconds) {
         const std::string path = files.file(name);
@@ -37,14 +45,13 @@ protected:
     }
 
     testsupport::TempFolder files;
+    std::unique_ptr<desktop::ScopedServices> refused;
 };
 
 TEST_F(SoundImport, EightBitMono22050KHzBecomes48kStereoThroughTheSdlLoader) {
     openNote(2);
     editor_test::makeSavable(app());
-    desktop::Services table{};
-    table.importAudio = refuseDecoding;
-    desktop::ScopedServices services(table);
+    refusePlatformDecoder();
     app().audioOpen = false;  // the mixer cannot help: the SDL loader converts it
     const std::string path = writeWav("low.wav", 22050, 1, 1, 1.0);
     ASSERT_TRUE(app().importAudioFile(path, "low.wav", 0));
@@ -77,9 +84,7 @@ TEST_F(SoundImport, ThreeSecondsIntoAnEffectKeepTwoAndSayTrimmed) {
 TEST_F(SoundImport, TheMixerFallbackTakesItsChunkOnlyInTheTrackFormat) {
     openNote(1);
     editor_test::makeSavable(app());
-    desktop::Services table{};
-    table.importAudio = refuseDecoding;
-    desktop::ScopedServices services(table);
+    refusePlatformDecoder();
     const std::string path = writeWav("mix.wav", 48000, 2, 2, 0.5);
     ASSERT_TRUE(app().importAudioFile(path, "mix.wav", 1));
     EXPECT_EQ(app().note.document.tracks.at(1).samples.size(), 48000u);
@@ -88,9 +93,7 @@ TEST_F(SoundImport, TheMixerFallbackTakesItsChunkOnlyInTheTrackFormat) {
 TEST_F(SoundImport, AFileNoDecoderReadsSaysSo) {
     openNote(1);
     editor_test::makeSavable(app());
-    desktop::Services table{};
-    table.importAudio = refuseDecoding;
-    desktop::ScopedServices services(table);
+    refusePlatformDecoder();
     const std::string path = files.file("noise.wav");
     FILE* file = std::fopen(path.c_str(), "wb");
     std::fputs("not a sound at all", file);
