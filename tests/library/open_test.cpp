@@ -153,6 +153,7 @@ TEST_F(Open, TheEntryChosenIsOpenedEvenWhenTheSaveBeforeReordersTheList) {
     EXPECT_EQ(app().library.items[0].path, c);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // In a child process: opens entry 0 with the address space capped near what is in use, and exits 0
 // when the opening failed with its message instead of ending the program.
 [[noreturn]] void openUnderAMemoryCap(App& app) {
@@ -166,6 +167,7 @@ TEST_F(Open, TheEntryChosenIsOpenedEvenWhenTheSaveBeforeReordersTheList) {
     const bool reported = app.toast.text.rfind("Could not open Tamberlino: ", 0) == 0;
     std::_Exit(reported && !app.note.open ? 0 : 1);
 }
+#endif
 
 TEST_F(Open, ANoteTooLargeForMemoryFailsWithAMessage) {
 #if defined(__SANITIZE_ADDRESS__)
