@@ -125,6 +125,6 @@ void App::stepHeldFrames() {
     const int steps = editor::heldStepsDue(pad.repeatTicks, now(), period);
     for (int i = 0; i < steps; ++i) {
         if (editor.frame + 1 < note.document.frames.size()) setFrame(editor.frame + 1, true);
-        else insertFrame(false);
+        else if (!note.document.metadata.locked) insertFrame(false);  // a locked note gains no frames
     }
 }

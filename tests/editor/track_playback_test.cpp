@@ -189,4 +189,18 @@ TEST_F(TrackPlayback, StepsThroughExistingFramesWithTheForwardCue) {
     EXPECT_EQ(app().note.document.frames.size(), 5u);
 }
 
+TEST_F(TrackPlayback, HoldingRightOnALockedNoteStopsAtItsLastFrame) {
+    openNote(2);
+    app().note.document.metadata.locked = true;
+    app().note.document.metadata.fps = 10;
+    app().screen.current = Screen::Sequence;
+    app().pad.held = PadButton::Right;
+    app().pad.repeating = true;
+    app().pad.repeatTicks = app().now();
+    harness.advance(1000);
+    app().stepHeldFrames();
+    EXPECT_EQ(app().editor.frame, 1u);
+    EXPECT_EQ(app().note.document.frames.size(), 2u);
+}
+
 }  // namespace
