@@ -268,6 +268,10 @@ public:
     void updateGalleryRelationship(const std::string& action);
     void refreshGalleryComments();
     void postGalleryComment();
+    // The text entry's gallery commits: the bio of the user's own room, and the connection code
+    // that links this installation to a web account.
+    void saveGalleryBio(const std::string& bio);
+    void linkGalleryAccount(const std::string& entered);
     void loadGalleryPostChannels();
     void finishGalleryLoad(bool ok);
     void performGalleryUpload(std::uint64_t index, bool locked, const gallery_page::Button& channel);

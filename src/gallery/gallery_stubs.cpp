@@ -29,3 +29,5 @@ void App::renderChooseChannel(int x, int y, int w, int) { modalTitle("Choose a c
 void App::renderPostToGallery(int x, int y, int w, int) { modalTitle("Post to Gallery", x, y, w); }
 void App::renderGalleryTerms(int, int, int, int) {}
 void App::renderUpdateAvailable(int, int, int, int) {}
+void App::saveGalleryBio(const std::string&) {}
+void App::linkGalleryAccount(const std::string&) {}
