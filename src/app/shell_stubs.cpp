@@ -45,22 +45,3 @@ void App::renderSettings() {
 }
 
 void App::renderCredits(int x, int y, int w, int) { modalTitle("Credits", x, y, w); }
-
-void App::renderTextEntry(int x, int y, int w, int) { modalTitle("Comment", x, y, w); }
-
-void App::applyText() {
-    SDL_StopTextInput();
-    textEntry.text.clear();
-    modal = Modal::None;
-    textEntry.kind = TextEntryKind::None;
-}
-
-void App::textEntryKey(const SDL_KeyboardEvent& key) {
-    if (key.keysym.sym == SDLK_RETURN) applyText();
-    else if (key.keysym.sym == SDLK_ESCAPE) {
-        modal = Modal::None;
-        SDL_StopTextInput();
-    }
-}
-
-void App::textEntryInput(const char* typed) { textEntry.text += typed; }

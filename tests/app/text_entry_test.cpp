@@ -1,0 +1,211 @@
+#include "app/text_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/util.h"
+#include "keys_fixture.h"
+#include "note/validate.h"
+#include "support/file_bytes.h"
+
+namespace {
+
+struct Utf8Case {
+    const char* text;
+    std::size_t valid;
+};
+
+class ValidUtf8 : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(ValidUtf8, StopsAtTheFirstSequenceANoteWouldRefuse) {
+    const std::string text = GetParam().text;
+    const std::size_t length = validUtf8Length(text);
+    EXPECT_EQ(length, GetParam().valid);
+    // The note format's own check is the oracle: the kept part passes, and a cut text did not.
+    EXPECT_TRUE(dulk::validUtf8(text.substr(0, length)));
+    EXPECT_EQ(dulk::validUtf8(text), length == text.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ValidUtf8,
+                         ::testing::Values(Utf8Case{"plain", 5}, Utf8Case{"caf\xC3\xA9", 5},
+                                           Utf8Case{"a\xF0\x9F\x98\x80z", 6}, Utf8Case{"ab\xC0\x80", 2},
+                                           Utf8Case{"x\xED\xA0\x80", 1}, Utf8Case{"\xF4\x90\x80\x80", 0},
+                                           Utf8Case{"ok\xFFrest", 2}, Utf8Case{"cut\xE2\x82", 3},
+                                           Utf8Case{"\x80lead", 0}));
+
+TEST(EntryTyping, StopsAt240BytesWithoutSplittingACharacter) {
+    std::string buffer(238, 'a');
+    appendToEntry(buffer, "\xC3\xA9");
+    EXPECT_EQ(buffer.size(), 240u);
+    buffer.assign(239, 'a');
+    appendToEntry(buffer, "\xC3\xA9");
+    EXPECT_EQ(buffer.size(), 239u);
+    appendToEntry(buffer, "b\xC3\xA9");
+    EXPECT_EQ(buffer.size(), 240u);
+    appendToEntry(buffer, "c");
+    EXPECT_EQ(buffer.size(), 240u);
+    // An opener's longer text takes nothing more.
+    std::string longer(250, 'd');
+    appendToEntry(longer, "e");
+    EXPECT_EQ(longer.size(), 250u);
+}
+
+TEST(EntryTyping, PasteDropsLineBreaksAndEverythingFromABadSequenceOn) {
+    std::string buffer = "x";
+    pasteIntoEntry(buffer, "ab\r\ncd\n");
+    EXPECT_EQ(buffer, "xabcd");
+    pasteIntoEntry(buffer, "ok\xFF\xFEtail");
+    EXPECT_EQ(buffer, "xabcdok");
+    EXPECT_TRUE(dulk::validUtf8(buffer));
+}
+
+TEST(EntryTyping, BackspaceRemovesAWholeCharacter) {
+    std::string buffer = "a\xF0\x9F\x98\x80";
+    eraseLastCharacter(buffer);
+    EXPECT_EQ(buffer, "a");
+    eraseLastCharacter(buffer);
+    eraseLastCharacter(buffer);
+    EXPECT_EQ(buffer, "");
+}
+
+TEST(EntryCommits, FolderNamesKeepOnlyPlainCharactersAndNicknames24) {
+    EXPECT_EQ(folderNameFrom("../My Notes!"), "My Notes");
+    EXPECT_EQ(folderNameFrom("caf\xC3\xA9_2-b"), "caf_2-b");
+    std::string thirty;
+    for (int i = 0; i < 30; ++i) thirty += "\xC3\xA9";
+    EXPECT_EQ(nicknameFrom(thirty).size(), 48u);
+    EXPECT_EQ(nicknameFrom("   "), "   ");
+}
+
+void openEntry(App& app, TextEntryKind kind, const std::string& text) {
+    app.textEntry.kind = kind;
+    app.textEntry.text = text;
+    app.modal = Modal::TextEntry;
+    SDL_StartTextInput();
+}
+
+void typeText(KeysFixture& f, const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, text, sizeof(event.text.text));
+    f.harness.push(event);
+}
+
+TEST(TextEntry, TypedTitleCommitsOnceWhenReturnIsPressedTwice) {
+    KeysFixture f;
+    f.openNote(1);
+    f.show(Screen::Settings);
+    openEntry(f.app, TextEntryKind::Title, "");
+    typeText(f, "Hi ");
+    typeText(f, "\xF0\x9F\x98\x80");
+    f.harness.key(SDLK_BACKSPACE, true);
+    f.harness.key(SDLK_BACKSPACE, true, 0, true);  // a key repeat is ignored
+    typeText(f, "there");
+    f.harness.key(SDLK_RETURN, true);
+    f.harness.key(SDLK_RETURN, true);
+    f.app.poll();
+    EXPECT_EQ(f.app.note.document.metadata.title, "Hi there");
+    EXPECT_TRUE(f.app.note.dirty);
+    EXPECT_EQ(f.app.modal, Modal::None);
+    EXPECT_EQ(f.app.textEntry.kind, TextEntryKind::None);
+    EXPECT_TRUE(f.app.textEntry.text.empty());
+    // The second Return found the dialog closed and became a button press.
+    EXPECT_NE(f.app.pad.pressed & PadButton::A, 0u);
+}
+
+TEST(TextEntry, ANewFolderIsMadeDirectlyUnderTheLibraryRoot) {
+    KeysFixture f;
+    openEntry(f.app, TextEntryKind::NewFolder, "../My Notes!");
+    f.app.applyText();
+    EXPECT_EQ(f.app.library.folder, "My Notes");
+    EXPECT_TRUE(std::filesystem::is_directory(join(f.app.library.root, "My Notes")));
+    EXPECT_EQ(f.app.toast.text, "Folder created");
+    openEntry(f.app, TextEntryKind::NewFolder, "!!!");
+    f.app.applyText();
+    EXPECT_EQ(f.app.library.folder, "My Notes");
+}
+
+TEST(TextEntry, TheNicknameIsStoredAs24CharactersOrNotAtAllWhenItsFileFails) {
+    KeysFixture f;
+    std::string thirty;
+    for (int i = 0; i < 30; ++i) thirty += "\xC3\xA9";
+    openEntry(f.app, TextEntryKind::Nickname, thirty);
+    f.app.applyText();
+    EXPECT_EQ(f.app.user.nickname, thirty.substr(0, 48));
+    const auto bytes = testsupport::readFileBytes(join(f.app.dataDir, "nickname.txt"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), thirty.substr(0, 48) + "\n");
+
+    std::filesystem::remove(join(f.app.dataDir, "nickname.txt"));
+    std::filesystem::create_directory(join(f.app.dataDir, "nickname.txt"));
+    openEntry(f.app, TextEntryKind::Nickname, "Other");
+    f.app.applyText();
+    EXPECT_EQ(f.app.toast.text, "Could not save your nickname.");
+    EXPECT_EQ(f.app.user.nickname, thirty.substr(0, 48));
+}
+
+TEST(TextEntry, BrandingNamesAreCutWrittenAndReturnToCustomBranding) {
+    KeysFixture f;
+    openEntry(f.app, TextEntryKind::AppName, std::string(50, 'N'));
+    f.app.applyText();
+    EXPECT_EQ(f.app.branding.appName, std::string(40, 'N'));
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(f.app.window)), std::string(40, 'N'));
+    EXPECT_EQ(f.app.modal, Modal::CustomBranding);
+    const auto bytes = testsupport::readFileBytes(join(f.app.dataDir, "branding.ini"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(40, 'N') + "\nTamberlino\nTamberlinos\n");
+
+    openEntry(f.app, TextEntryKind::PluralNoteName, "");
+    f.app.applyText();
+    EXPECT_EQ(f.app.branding.notesWord, "Tamberlinos");
+    EXPECT_EQ(f.app.modal, Modal::CustomBranding);
+
+    // Escape closes a branding entry outright.
+    openEntry(f.app, TextEntryKind::SingularNoteName, "Clip");
+    f.harness.key(SDLK_ESCAPE, true);
+    f.app.poll();
+    EXPECT_EQ(f.app.modal, Modal::None);
+    EXPECT_EQ(f.app.textEntry.kind, TextEntryKind::SingularNoteName);
+    EXPECT_EQ(f.app.textEntry.text, "Clip");
+}
+
+TEST(TextEntry, CancelReturnsToCustomBrandingForANameAndKeepsTheText) {
+    KeysFixture f;
+    openEntry(f.app, TextEntryKind::SingularNoteName, "Clip");
+    f.harness.frame();
+    f.harness.present();
+    f.harness.advance(200);
+    f.harness.click(330 + 92 + 80, 130 + 244 + 24);
+    f.harness.frame();
+    f.harness.present();
+    EXPECT_EQ(f.app.modal, Modal::CustomBranding);
+    EXPECT_EQ(f.app.textEntry.kind, TextEntryKind::None);
+    EXPECT_EQ(f.app.textEntry.text, "Clip");
+    EXPECT_EQ(f.app.branding.noteWord, "Tamberlino");
+}
+
+TEST(TextEntry, ALongDescriptionIsCutTo240BytesAndAnEmptyOneClearsIt) {
+    KeysFixture f;
+    f.openNote(1);
+    std::string longText(237, 'a');
+    longText += "\xF0\x9F\x98\x80xyz";
+    openEntry(f.app, TextEntryKind::Description, longText);
+    f.app.applyText();
+    EXPECT_EQ(f.app.note.document.metadata.description, std::string(237, 'a'));
+    openEntry(f.app, TextEntryKind::Description, "");
+    f.app.applyText();
+    EXPECT_EQ(f.app.note.document.metadata.description, "");
+    openEntry(f.app, TextEntryKind::Title, "");
+    f.app.note.document.metadata.title = "Kept";
+    f.app.applyText();
+    EXPECT_EQ(f.app.note.document.metadata.title, "Kept");
+}
+
+TEST(TextEntry, ACommentBecomesTheDraftAndShowsThePad) {
+    KeysFixture f;
+    openEntry(f.app, TextEntryKind::Comment, "Nice one");
+    f.app.applyText();
+    EXPECT_EQ(f.app.comments.draftText, "Nice one");
+    EXPECT_EQ(f.app.screen.target, Screen::PostComment);
+}
+
+}  // namespace
