@@ -44,6 +44,9 @@ bool importAudio(const std::string& path, int maxSeconds, std::vector<std::int16
 // The 32-byte secret of this machine and account, kept sealed in folder/"windows-device.dat".
 bool deviceSecret(const std::string& folder, std::vector<std::uint8_t>& secret);
 
+// Bytes an unprivileged user may still write on the file system that holds path.
+bool freeSpace(const std::string& path, std::uint64_t& available);
+
 }  // namespace desktop
 
 namespace transfer {

@@ -2,6 +2,7 @@
 #include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -135,6 +136,13 @@ bool randomBytes(void* buffer, std::uint64_t count) {
         }
         done += static_cast<std::uint64_t>(got);
     }
+    return true;
+}
+
+bool freeSpace(const std::string& path, std::uint64_t& available) {
+    struct statvfs info {};
+    if (::statvfs(path.c_str(), &info) != 0) return false;
+    available = static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
     return true;
 }
 

@@ -17,7 +17,7 @@ const Services& linuxServices() {
     static const Services defaults{
         native::dataDirectory, native::displayName, native::randomBytes, native::chooseFile,
         native::openLocation,  native::lanAddress,  native::request,     native::capturePhoto,
-        native::importAudio,   native::deviceSecret,
+        native::importAudio,   native::deviceSecret, native::freeSpace,
     };
     return defaults;
 }
@@ -39,6 +39,7 @@ Services replaceServices(const Services& replacement) {
     if (!next.capturePhoto) next.capturePhoto = fallback.capturePhoto;
     if (!next.importAudio) next.importAudio = fallback.importAudio;
     if (!next.deviceSecret) next.deviceSecret = fallback.deviceSecret;
+    if (!next.freeSpace) next.freeSpace = fallback.freeSpace;
     Services previous = table();
     table() = next;
     return previous;
@@ -86,6 +87,10 @@ bool importAudio(const std::string& path, int maxSeconds, std::vector<std::int16
 
 bool deviceSecret(const std::string& folder, std::vector<std::uint8_t>& secret) {
     return services().deviceSecret(folder, secret);
+}
+
+bool freeSpace(const std::string& path, std::uint64_t& available) {
+    return services().freeSpace(path, available);
 }
 
 }  // namespace desktop

@@ -25,6 +25,7 @@ struct Services {
     bool (*importAudio)(const std::string& path, int maxSeconds, std::vector<std::int16_t>& samples,
                         bool& truncated, std::string& error);
     bool (*deviceSecret)(const std::string& folder, std::vector<std::uint8_t>& secret);
+    bool (*freeSpace)(const std::string& path, std::uint64_t& available);
 };
 
 // The Linux implementations.

@@ -101,3 +101,17 @@ TEST(RandomBytes, FillsLargeBuffersCompletely) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FreeSpace, ReportsTheUsersSpaceOnAFolderAndFailsOnAMissingOne) {
+    testsupport::TempFolder folder;
+    std::uint64_t available = 0;
+    ASSERT_TRUE(desktop::native::freeSpace(folder.path().string(), available));
+    EXPECT_GT(available, 0u);
+    std::uint64_t untouched = 7;
+    EXPECT_FALSE(desktop::native::freeSpace(folder.path().string() + "/missing/deeper", untouched));
+    EXPECT_EQ(untouched, 7u);
+}
+
+}  // namespace
