@@ -133,6 +133,10 @@ public:
     void renderPlayer();
     void renderCommentPad();
     void renderSettings();
+    // The settings screen's actions: a branding bundle in and out, and the release check.
+    void importBranding();
+    void exportBranding();
+    void startUpdateCheck();
 
     // ---- branding (branding/)
     std::string brandString(const std::string& text) const;
