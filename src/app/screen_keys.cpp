@@ -44,8 +44,6 @@ void stepLeft(App& app) {
     if (app.editor.frame > 0) app.setFrame(app.editor.frame - 1, true);
 }
 
-void showLocked(App& app) { app.setToast("This Tamberlino is locked and cannot be edited"); }
-
 bool titleKeys(App& app, std::uint32_t pressed, std::uint32_t held) {
     if (down(pressed, PadButton::R)) {
         app.settingsReturn = Screen::Title;
@@ -132,8 +130,7 @@ bool sequenceKeys(App& app, std::uint32_t pressed) {
     const bool locked = app.note.document.metadata.locked;
     if (down(pressed, PadButton::B)) {
         // A locked note never reaches the canvas, whichever way the user tries.
-        if (locked) showLocked(app);
-        else app.screen = Screen::Canvas;
+        app.enterCanvasFromSequence();
         return false;
     }
     if (down(pressed, PadButton::Minus)) app.closeOpenNote();
@@ -148,10 +145,7 @@ bool sequenceKeys(App& app, std::uint32_t pressed) {
     if (down(pressed, PadButton::Up)) app.setFrame(0, true, "frame_first");
     if (down(pressed, PadButton::Down)) app.setFrame(lastFrame(app), true, "frame_last");
     if (down(pressed, PadButton::A)) app.startPlayback();
-    if (down(pressed, PadButton::Y)) {
-        if (locked) showLocked(app);
-        else app.screen = Screen::Canvas;
-    }
+    if (down(pressed, PadButton::Y)) app.enterCanvasFromSequence();
     if (down(pressed, PadButton::X) && !locked) app.insertFrame(false);
     if (down(pressed, PadButton::ZL)) {
         app.modal = Modal::DeleteNote;

@@ -76,15 +76,6 @@ void eraseLastCharacter(std::string& buffer) {
     buffer.resize(cut);
 }
 
-std::string folderNameFrom(const std::string& text) {
-    std::string name;
-    for (const char c : text) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (letter || c == ' ' || c == '-' || c == '_') name += c;
-    }
-    return name;
-}
-
 std::string nicknameFrom(const std::string& text) { return utf8Prefix(text, 24); }
 
 namespace {
@@ -154,17 +145,7 @@ void App::applyText() {
             markDirty();
         }
         break;
-    case TextEntryKind::NewFolder: {
-        // Only the plain characters survive, so the name can never leave the library folder.
-        const std::string name = folderNameFrom(t);
-        if (name.empty()) break;
-        ensureDir(join(library.root, name));
-        library.folder = name;
-        library.selection = 0;
-        scanLibrary();
-        setToast("Folder created");
-        break;
-    }
+    case TextEntryKind::NewFolder: createLibraryFolder(t); break;
     case TextEntryKind::Comment:
         if (!t.empty()) {
             comments.draftText = t;

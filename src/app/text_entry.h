@@ -17,7 +17,5 @@ void appendToEntry(std::string& buffer, const std::string& text);
 void pasteIntoEntry(std::string& buffer, const std::string& clipboard);
 // Removes the last character (a lead byte and its continuation bytes).
 void eraseLastCharacter(std::string& buffer);
-// A library folder name from entered text: ASCII letters and digits, space, "-" and "_" only.
-std::string folderNameFrom(const std::string& text);
 // The text as stored for a nickname: its first 24 characters.
 std::string nicknameFrom(const std::string& text);

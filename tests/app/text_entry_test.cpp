@@ -69,9 +69,7 @@ TEST(EntryTyping, BackspaceRemovesAWholeCharacter) {
     EXPECT_EQ(buffer, "");
 }
 
-TEST(EntryCommits, FolderNamesKeepOnlyPlainCharactersAndNicknames24) {
-    EXPECT_EQ(folderNameFrom("../My Notes!"), "My Notes");
-    EXPECT_EQ(folderNameFrom("caf\xC3\xA9_2-b"), "caf_2-b");
+TEST(EntryCommits, NicknamesKeep24Characters) {
     std::string thirty;
     for (int i = 0; i < 30; ++i) thirty += "\xC3\xA9";
     EXPECT_EQ(nicknameFrom(thirty).size(), 48u);
