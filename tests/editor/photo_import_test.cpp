@@ -66,6 +66,35 @@ TEST_F(PhotoImport, UseImageOnLayerCConvertsInNinetyUpdatesAndOneUndoRestoresC) 
     EXPECT_EQ(pixel(300, 5, 1, 2), 0);
 }
 
+TEST_F(PhotoImport, NoKeyIsHandledUntilTheConversionEnds) {
+    openNote(1);
+    editor_test::makeSavable(app());
+    app().screen.current = app().screen.target = Screen::Canvas;
+    app().screen.phase = 0;
+    app().previewDesktopPhoto(picture(640, 360), false);
+    app().usePhotoImage();
+    ASSERT_TRUE(app().photo.converting);
+    const float zoom = app().canvasView.zoom;
+    // Up zooms the canvas in; while the conversion runs the key goes unhandled.
+    harness.key(SDLK_UP, true);
+    harness.frame();
+    harness.present();
+    harness.key(SDLK_UP, false);
+    EXPECT_TRUE(app().photo.converting);
+    EXPECT_EQ(app().canvasView.zoom, zoom);
+    for (int i = 0; i < 200 && app().photo.converting; ++i) {
+        harness.advance(16);
+        harness.frame();
+        harness.present();
+    }
+    ASSERT_FALSE(app().photo.converting);
+    harness.key(SDLK_UP, true);
+    harness.frame();
+    harness.present();
+    harness.key(SDLK_UP, false);
+    EXPECT_GT(app().canvasView.zoom, zoom);
+}
+
 TEST_F(PhotoImport, ReplacingTheNoteMidConversionLandsNothingInTheNewOne) {
     openNote(1);
     editor_test::makeSavable(app());
