@@ -23,8 +23,8 @@ TEST(CloseNote, AChangedNoteThatCannotBeSavedStaysOpen) {
 TEST(CloseNote, AChangedNoteIsSavedThenClosedAndTheLibraryShown) {
     KeysFixture f;
     f.openNote(2);
-    f.app.note.document = test_support::minimalNote();
-    test_support::stampCreator(f.app.note.document, f.app.user.identity, f.app.user.nickname);
+    f.app.note.document = testsupport::minimalNote();
+    testsupport::stampCreator(f.app.note.document, f.app.user.identity, f.app.user.nickname);
     f.app.note.document.frames.resize(2);
     f.show(Screen::Sequence);
     f.app.note.dirty = true;

@@ -25,7 +25,7 @@ TEST(Shutdown, AChangedNoteIsSavedBeforeAnythingIsReleased) {
     AppHarness harness;
     ASSERT_TRUE(harness.start());
     App& app = harness.app();
-    app.note.document = test_support::minimalNote();
+    app.note.document = testsupport::minimalNote();
     app.note.open = true;
     app.note.dirty = true;
     app.shutdown();

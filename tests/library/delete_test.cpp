@@ -78,7 +78,7 @@ TEST_F(Delete, FromTheSequenceScreenItIsTheOpenNotesOwnFile) {
 }
 
 TEST_F(Delete, FromTheSequenceScreenANoteWithoutAFileDeletesNothing) {
-    app().note.document = test_support::minimalNote();
+    app().note.document = testsupport::minimalNote();
     app().note.open = true;
     app().modal = Modal::DeleteNote;
     app().screen.current = Screen::Sequence;

@@ -126,9 +126,9 @@ TEST(ShownEntry, TheOpenNoteShowsItsOwnValuesTheEntryFallsBack) {
 }
 
 TEST(EntryFromNote, CopiesTheListedFieldsAndTheAuthorFingerprint) {
-    dulk::Document note = test_support::minimalNote();
-    const dulk::SigningIdentity author = test_support::fixedIdentity(3);
-    test_support::stampCreator(note, author, "Ada");
+    dulk::Document note = testsupport::minimalNote();
+    const dulk::SigningIdentity author = testsupport::fixedIdentity(3);
+    testsupport::stampCreator(note, author, "Ada");
     note.metadata.originalAuthorName = "Orig";
     note.metadata.originalAuthorId = "1111222233334444";
     note.metadata.description = "about";
@@ -144,10 +144,10 @@ TEST(EntryFromNote, CopiesTheListedFieldsAndTheAuthorFingerprint) {
     EXPECT_EQ(item.description, "about");
     EXPECT_EQ(item.authorId, dulk::deriveWkid(author.publicIdentity));
     EXPECT_EQ(item.originalAuthorId, "1111222233334444");
-    EXPECT_EQ(item.noteId, test_support::kNoteWkid);
+    EXPECT_EQ(item.noteId, testsupport::kNoteWkid);
     EXPECT_EQ(item.rootId, "9999888877776666");
-    EXPECT_EQ(item.createdAt, test_support::kCreatedAt);
-    EXPECT_EQ(item.modifiedAt, test_support::kCreatedAt + 10);
+    EXPECT_EQ(item.createdAt, testsupport::kCreatedAt);
+    EXPECT_EQ(item.modifiedAt, testsupport::kCreatedAt + 10);
     EXPECT_TRUE(item.locked);
     EXPECT_FALSE(item.allowSpinoffs);
     EXPECT_EQ(item.creatorFingerprint, dulk::identityFingerprint(author.publicIdentity));
@@ -158,7 +158,7 @@ TEST(EntryFromNote, CopiesTheListedFieldsAndTheAuthorFingerprint) {
 }
 
 TEST(EntryFromNote, AnUntitledNoteTakesTheDefaultTitleAndNoIdentityNoFingerprint) {
-    dulk::Document note = test_support::minimalNote();
+    dulk::Document note = testsupport::minimalNote();
     note.metadata.title.clear();
     const Item item = library::entryFromNote(note, "p", "Tamberlino by Ada");
     EXPECT_EQ(item.title, "Tamberlino by Ada");

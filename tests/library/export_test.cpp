@@ -38,7 +38,7 @@ protected:
         desktop::Services table = desktop::services();
         table.chooseFile = scriptedChoose;
         dialog = std::make_unique<desktop::ScopedServices>(table);
-        dulk::Document note = test_support::minimalNote();
+        dulk::Document note = testsupport::minimalNote();
         note.metadata.title = "Caf\xC3\xA9: \xC2\xBA" "1";
         app().note.document = note;
         app().note.open = true;

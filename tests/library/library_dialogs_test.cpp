@@ -122,7 +122,7 @@ TEST_F(LibraryDialogs, ANewFolderKeepsOnlyPlainCharactersDirectlyUnderTheRoot) {
 }
 
 TEST_F(LibraryDialogs, ExportKeysToggleOnceAFrameAndAExportsTheChoice) {
-    app().note.document = test_support::minimalNote();
+    app().note.document = testsupport::minimalNote();
     app().note.open = true;
     app().modal = Modal::Export;
     app().exportDialogKeys(PadButton::Down);
@@ -136,7 +136,7 @@ TEST_F(LibraryDialogs, ExportKeysToggleOnceAFrameAndAExportsTheChoice) {
 }
 
 TEST_F(LibraryDialogs, ExportPillsWorkWhateverTheHighlight) {
-    app().note.document = test_support::minimalNote();
+    app().note.document = testsupport::minimalNote();
     app().note.open = true;
     app().modal = Modal::Export;
     app().modalSelection = 1;

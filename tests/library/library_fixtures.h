@@ -17,9 +17,9 @@ namespace library_test {
 
 struct NoteSpec {
     std::string title = "Test note";
-    std::uint64_t modifiedAt = test_support::kCreatedAt;
-    std::uint64_t createdAt = test_support::kCreatedAt;
-    std::string noteId = std::string(test_support::kNoteWkid);
+    std::uint64_t modifiedAt = testsupport::kCreatedAt;
+    std::uint64_t createdAt = testsupport::kCreatedAt;
+    std::string noteId = std::string(testsupport::kNoteWkid);
     bool locked = false;
     bool allowSpinoffs = true;
     std::size_t frames = 1;
@@ -27,8 +27,8 @@ struct NoteSpec {
 };
 
 inline dulk::Document makeNote(const NoteSpec& spec) {
-    dulk::Document note = test_support::minimalNote();
-    test_support::stampCreator(note, test_support::fixedIdentity(spec.seed), "Maker");
+    dulk::Document note = testsupport::minimalNote();
+    testsupport::stampCreator(note, testsupport::fixedIdentity(spec.seed), "Maker");
     dulk::Metadata& m = note.metadata;
     m.title = spec.title;
     m.noteId = m.rootId = spec.noteId;
@@ -42,7 +42,7 @@ inline dulk::Document makeNote(const NoteSpec& spec) {
 
 inline void writeNote(const std::string& path, const dulk::Document& note, std::uint8_t seed = 1) {
     std::string error;
-    ASSERT_TRUE(dulk::savePublicSignedFile(path, note, test_support::fixedIdentity(seed), error)) << error;
+    ASSERT_TRUE(dulk::savePublicSignedFile(path, note, testsupport::fixedIdentity(seed), error)) << error;
 }
 
 inline void writeNote(const std::string& path, const NoteSpec& spec) { writeNote(path, makeNote(spec), spec.seed); }
@@ -56,7 +56,7 @@ inline void addDrawnNotes(App& app, int count) {
         char id[17];
         std::snprintf(id, sizeof id, "%016X", 0xD000 + n);
         NoteSpec spec{.title = titles[n % 8],
-                      .modifiedAt = test_support::kCreatedAt + 1000 - static_cast<std::uint64_t>(n),
+                      .modifiedAt = testsupport::kCreatedAt + 1000 - static_cast<std::uint64_t>(n),
                       .noteId = id,
                       .locked = n == 1,
                       .frames = 2};

@@ -28,7 +28,7 @@ protected:
             std::snprintf(id, sizeof id, "%016X", 0xA000 + i);
             writeNote(currentFolder(app()) + "/" + id + ".dulk",
                       NoteSpec{.title = "Note " + std::to_string(i),
-                               .modifiedAt = test_support::kCreatedAt + 100 - static_cast<std::uint64_t>(i),
+                               .modifiedAt = testsupport::kCreatedAt + 100 - static_cast<std::uint64_t>(i),
                                .noteId = id});
         }
         app().scanLibrary();

@@ -40,7 +40,7 @@ protected:
     }
     std::string addOwn(const std::string& name, NoteSpec spec = {}) {
         dulk::Document note = library_test::makeNote(spec);
-        test_support::stampCreator(note, app().user.identity, "Me");
+        testsupport::stampCreator(note, app().user.identity, "Me");
         const std::string path = currentFolder(app()) + "/" + name + ".dulk";
         std::string error;
         EXPECT_TRUE(dulk::savePublicSignedFile(path, note, app().user.identity, error)) << error;
@@ -108,7 +108,7 @@ TEST_F(Open, ALockedEntryIsNotOpenedForDrawing) {
 TEST_F(Open, AFileLockedSinceTheScanLeavesNoNoteOpen) {
     const std::string path = add("L", NoteSpec{});
     writeNote(path, NoteSpec{.locked = true});
-    openChanged(app(), test_support::minimalNote());
+    openChanged(app(), testsupport::minimalNote());
     app().note.dirty = false;
     app().openItem(0, true);
     EXPECT_FALSE(app().note.open);
@@ -120,7 +120,7 @@ TEST_F(Open, AFileLockedSinceTheScanLeavesNoNoteOpen) {
 TEST_F(Open, AFileThatNoLongerLoadsLeavesTheOpenNoteAsItWas) {
     const std::string path = add("GONE", NoteSpec{});
     fs::remove(path);
-    openChanged(app(), test_support::minimalNote(), "/kept/path.dulk");
+    openChanged(app(), testsupport::minimalNote(), "/kept/path.dulk");
     app().note.dirty = false;
     app().openItem(0, false);
     EXPECT_EQ(app().toast.text, "Could not open Tamberlino: could not open file");
@@ -132,7 +132,7 @@ TEST_F(Open, AFileThatNoLongerLoadsLeavesTheOpenNoteAsItWas) {
 
 TEST_F(Open, AFailedSaveOfTheChangedNoteStopsTheOpening) {
     add("OTHER", NoteSpec{.title = "other"});
-    dulk::Document unsaveable = test_support::minimalNote();
+    dulk::Document unsaveable = testsupport::minimalNote();
     unsaveable.frames.clear();
     openChanged(app(), unsaveable);
     app().openItem(0, false);
@@ -204,7 +204,7 @@ TEST_F(Open, ANewNoteIsSavedListedAndSelectedAtOnce) {
 }
 
 TEST_F(Open, NewWhileTheChangedNoteIsLockedOnlySaysSo) {
-    dulk::Document locked = test_support::minimalNote();
+    dulk::Document locked = testsupport::minimalNote();
     locked.metadata.locked = true;
     openChanged(app(), locked);
     app().newDocument();
@@ -233,7 +233,7 @@ protected:
 
 TEST_F(Import, AnOwnUnlockedNoteIsCopiedUnderAFreshNameAndOpenedForDrawing) {
     dulk::Document note = library_test::makeNote(NoteSpec{.title = "mine"});
-    test_support::stampCreator(note, app().user.identity, "Me");
+    testsupport::stampCreator(note, app().user.identity, "Me");
     const std::string source = outside.file("mine.dulk");
     std::string error;
     ASSERT_TRUE(dulk::savePublicSignedFile(source, note, app().user.identity, error)) << error;
@@ -295,7 +295,7 @@ TEST_F(Import, NothingHappensWhileAPhotoIsConvertingOrWhenTheDialogIsCancelled) 
 
 TEST_F(Import, AChangedNoteThatCannotBeSavedStopsTheImport) {
     writeNote(outside.file("n.dulk"), NoteSpec{.title = "incoming"});
-    dulk::Document unsaveable = test_support::minimalNote();
+    dulk::Document unsaveable = testsupport::minimalNote();
     unsaveable.frames.clear();
     openChanged(app(), unsaveable);
     app().openDesktopNote(outside.file("n.dulk"));

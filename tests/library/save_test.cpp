@@ -34,12 +34,12 @@ protected:
 
 TEST_F(Save, TheFirstSaveNamesTheNoteByItsWkidAndStampsTheEditor) {
     app().user.nickname = "Ada";
-    dulk::Document note = test_support::minimalNote();
+    dulk::Document note = testsupport::minimalNote();
     note.metadata.title.clear();
     openChanged(app(), note);
     const auto before = static_cast<std::uint64_t>(std::time(nullptr));
     ASSERT_TRUE(app().saveDocument(false));
-    const std::string path = currentFolder(app()) + "/" + std::string(test_support::kNoteWkid) + ".dulk";
+    const std::string path = currentFolder(app()) + "/" + std::string(testsupport::kNoteWkid) + ".dulk";
     EXPECT_EQ(app().note.path, path);
     EXPECT_FALSE(app().note.dirty);
     const dulk::Document saved = load(app(), path);
@@ -48,7 +48,7 @@ TEST_F(Save, TheFirstSaveNamesTheNoteByItsWkidAndStampsTheEditor) {
     EXPECT_EQ(saved.metadata.editorId, app().user.wkid);
     EXPECT_EQ(saved.metadata.editorIdentity.publicKey, app().user.identity.publicIdentity.publicKey);
     EXPECT_GE(saved.metadata.modifiedAt, before);
-    EXPECT_EQ(saved.metadata.createdAt, test_support::kCreatedAt);
+    EXPECT_EQ(saved.metadata.createdAt, testsupport::kCreatedAt);
     ASSERT_EQ(app().library.items.size(), 1u);
     EXPECT_EQ(app().library.items[0].path, path);
     EXPECT_EQ(app().library.selection, 0u);
@@ -62,20 +62,20 @@ TEST_F(Save, TheFirstSaveNamesTheNoteByItsWkidAndStampsTheEditor) {
 }
 
 TEST_F(Save, ACleanNoteIsWrittenOnlyWhenForced) {
-    openChanged(app(), test_support::minimalNote());
+    openChanged(app(), testsupport::minimalNote());
     app().note.dirty = false;
     EXPECT_TRUE(app().saveDocument(false));
     EXPECT_TRUE(app().note.path.empty());
     EXPECT_TRUE(fs::is_empty(currentFolder(app())));
     ASSERT_TRUE(app().saveDocument(true));
     const dulk::Document saved = load(app(), app().note.path);
-    EXPECT_GT(saved.metadata.modifiedAt, test_support::kCreatedAt);
+    EXPECT_GT(saved.metadata.modifiedAt, testsupport::kCreatedAt);
 }
 
 TEST_F(Save, NoOpenNoteOrALockedChangedNoteIsRefused) {
     EXPECT_FALSE(app().saveDocument(true));
     EXPECT_TRUE(app().toast.text.empty());
-    dulk::Document note = test_support::minimalNote();
+    dulk::Document note = testsupport::minimalNote();
     note.metadata.locked = true;
     openChanged(app(), note);
     EXPECT_FALSE(app().saveDocument(true));
@@ -89,7 +89,7 @@ TEST_F(Save, NoOpenNoteOrALockedChangedNoteIsRefused) {
 }
 
 TEST_F(Save, AFailedWriteKeepsTheChangesAndSaysWhy) {
-    dulk::Document note = test_support::minimalNote();
+    dulk::Document note = testsupport::minimalNote();
     note.frames.clear();  // not a valid note
     openChanged(app(), note);
     EXPECT_FALSE(app().saveDocument(false));
@@ -100,16 +100,16 @@ TEST_F(Save, AFailedWriteKeepsTheChangesAndSaysWhy) {
 }
 
 TEST_F(Save, TheFirstSaveNeverOverwritesAFileOfTheSameName) {
-    const std::string taken = currentFolder(app()) + "/" + std::string(test_support::kNoteWkid) + ".dulk";
+    const std::string taken = currentFolder(app()) + "/" + std::string(testsupport::kNoteWkid) + ".dulk";
     writeNote(taken, NoteSpec{.title = "someone else's copy"});
     const std::vector<std::uint8_t> before = testsupport::readFileBytes(taken);
-    openChanged(app(), test_support::minimalNote());
+    openChanged(app(), testsupport::minimalNote());
     ASSERT_TRUE(app().saveDocument(false));
     EXPECT_NE(app().note.path, taken);
     EXPECT_EQ(fs::path(app().note.path).parent_path(), fs::path(currentFolder(app())));
     EXPECT_TRUE(dulk::isValidWkid(fs::path(app().note.path).stem().string()));
     EXPECT_EQ(testsupport::readFileBytes(taken), before);
-    EXPECT_EQ(load(app(), app().note.path).metadata.noteId, test_support::kNoteWkid);
+    EXPECT_EQ(load(app(), app().note.path).metadata.noteId, testsupport::kNoteWkid);
     EXPECT_EQ(app().library.items.size(), 2u);
 }
 
@@ -119,7 +119,7 @@ TEST_F(Save, SelectionAndPageFollowTheSavedNote) {
         writeNote(currentFolder(app()) + "/F" + std::to_string(i) + ".dulk",
                   NoteSpec{.modifiedAt = 4000000000u + static_cast<unsigned>(i)});
     }
-    openChanged(app(), test_support::minimalNote());
+    openChanged(app(), testsupport::minimalNote());
     ASSERT_TRUE(app().saveDocument(false));
     EXPECT_EQ(app().library.selection, 7u);
     EXPECT_EQ(app().library.page, 1);
@@ -127,7 +127,7 @@ TEST_F(Save, SelectionAndPageFollowTheSavedNote) {
 }
 
 TEST_F(Save, ThumbnailOfTheSavedNoteIsDroppedOthersStay) {
-    openChanged(app(), test_support::minimalNote());
+    openChanged(app(), testsupport::minimalNote());
     ASSERT_TRUE(app().saveDocument(false));
     SDL_Texture* old = SDL_CreateTexture(app().renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 2, 2);
     app().imageCache["thumb:" + app().note.path] = old;
@@ -144,7 +144,7 @@ TEST_F(Save, ANoteOfAnotherFolderIsListedInTheShownFolderUntilTheNextScan) {
     app().library.folder = "B";
     app().scanLibrary();
     writeNote(currentFolder(app()) + "/LATER.dulk", NoteSpec{.modifiedAt = 4000000000u});
-    openChanged(app(), test_support::minimalNote(), other + "/NOTE.dulk");
+    openChanged(app(), testsupport::minimalNote(), other + "/NOTE.dulk");
     ASSERT_TRUE(app().saveDocument(false));
     ASSERT_EQ(app().library.items.size(), 2u);
     EXPECT_EQ(app().library.items[1].path, other + "/NOTE.dulk");
@@ -156,7 +156,7 @@ TEST_F(Save, ANoteOfAnotherFolderIsListedInTheShownFolderUntilTheNextScan) {
 
 TEST_F(Save, AutosaveWritesMoreThan1500MsAfterTheLastChange) {
     library_test::settle(harness);
-    openChanged(app(), test_support::minimalNote());
+    openChanged(app(), testsupport::minimalNote());
     harness.advance(1500);
     harness.frame();
     EXPECT_TRUE(app().note.dirty);
@@ -168,7 +168,7 @@ TEST_F(Save, AutosaveWritesMoreThan1500MsAfterTheLastChange) {
 
 TEST_F(Save, AFailedAutosaveWaitsAnother1500MsBeforeTrying) {
     library_test::settle(harness);
-    dulk::Document note = test_support::minimalNote();
+    dulk::Document note = testsupport::minimalNote();
     note.frames.clear();
     openChanged(app(), note);
     harness.advance(1501);

@@ -17,7 +17,7 @@ using library_test::NoteSpec;
 using library_test::writeNote;
 namespace fs = std::filesystem;
 
-const dulk::FileKey kKey = test_support::fixedIdentity(1).fileKey;
+const dulk::FileKey kKey = testsupport::fixedIdentity(1).fileKey;
 
 // Sets a file's modification time to the given number of seconds ago, as for a library made earlier.
 void age(const std::string& path, int seconds = 3600) {

@@ -156,7 +156,7 @@ TEST(BodyFormat, EveryFieldSurvivesARoundTrip) {
 }
 
 TEST(BodyFormat, TransparentFrameGives3600BytesPerLayer) {
-    const dulk::Document note = test_support::minimalNote();
+    const dulk::Document note = testsupport::minimalNote();
     Bytes body;
     std::string error;
     ASSERT_TRUE(dulk::serialize(note, body, error)) << error;
@@ -176,7 +176,7 @@ TEST(BodyFormat, TransparentFrameGives3600BytesPerLayer) {
 }
 
 TEST(BodyFormat, WriterRefusesInvalidNotesAndLeavesTheOutput) {
-    dulk::Document noFrames = test_support::minimalNote();
+    dulk::Document noFrames = testsupport::minimalNote();
     noFrames.frames.clear();
     dulk::Document fpsOnSpeed = richNote();  // the rate byte would be read back as a speed
     fpsOnSpeed.metadata.speed = 4;
@@ -210,7 +210,7 @@ TEST(BodyFormat, RecordedSpeedWithoutANoteSpeedReadsBackAsFps) {
 }
 
 TEST(BodyFormat, WriterStopsAtTheSizeLimitBeforeBuildingTheWholeBody) {
-    dulk::Document note = test_support::minimalNote();
+    dulk::Document note = testsupport::minimalNote();
     note.frames.resize(20);
     std::uint32_t state = 3;
     for (auto& frame : note.frames)

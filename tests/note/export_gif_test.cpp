@@ -120,7 +120,7 @@ TEST(ExportGif, LoopsForeverWithTheNoteTimingAndTransparentIndexZero) {
 
 TEST(ExportGif, SlowestSpeedDelaysAlternateAroundTwoSeconds) {
     testsupport::TempFolder folder;
-    dulk::Document note = test_support::minimalNote();
+    dulk::Document note = testsupport::minimalNote();
     note.frames.assign(3, dulk::Frame{});
     note.metadata.speed = 1;
     const std::string path = folder.file("slow.gif");
@@ -131,7 +131,7 @@ TEST(ExportGif, SlowestSpeedDelaysAlternateAroundTwoSeconds) {
 
 TEST(ExportGif, PartialAlphaPalettesAreCompositedAndMappedToTheNearestEntry) {
     testsupport::TempFolder folder;
-    dulk::Document note = test_support::minimalNote();
+    dulk::Document note = testsupport::minimalNote();
     note.palette.fill(dulk::Color{0, 0, 255, 255});
     note.palette[0] = {0, 0, 0, 0};
     note.palette[2] = {0, 0, 0, 255};
@@ -162,7 +162,7 @@ TEST(ExportGif, PartialAlphaPalettesAreCompositedAndMappedToTheNearestEntry) {
 
 TEST(ExportGif, UniformAndNoiseFramesRoundTrip) {
     testsupport::TempFolder folder;
-    dulk::Document note = test_support::minimalNote();
+    dulk::Document note = testsupport::minimalNote();
     note.frames.assign(2, dulk::Frame{});
     note.frames[0].layers[3].assign(dulk::kLayerSize, 7);
     note.frames[1].layers[2] = noise(dulk::kLayerSize, 99);
@@ -195,7 +195,7 @@ TEST(ExportGif, EndCodeFollowsAWidthReachedByTheLastEntry) {
         ASSERT_EQ(next, c.nextCode);
 
         testsupport::TempFolder folder;
-        dulk::Document note = test_support::minimalNote();
+        dulk::Document note = testsupport::minimalNote();
         note.frames[0].layers[0] = indexes;
         const std::string path = folder.file("end.gif");
         std::string error;

@@ -20,7 +20,7 @@ inline void fillRect(dulk::Frame& frame, int layer, int x0, int y0, int x1, int 
 // frameCount frames over the built-in palette: a background on layer 3, a block on layer 2, a bar on
 // layer 1 and a square on layer 0 that moves with the frame number; some pixels stay transparent.
 inline dulk::Document blockNote(int frameCount) {
-    dulk::Document note = test_support::minimalNote();
+    dulk::Document note = testsupport::minimalNote();
     note.frames.assign(static_cast<std::size_t>(frameCount), dulk::Frame{});
     for (int f = 0; f < frameCount; ++f) {
         dulk::Frame& frame = note.frames[static_cast<std::size_t>(f)];

@@ -55,13 +55,13 @@ TEST(ExportCheck, FirstFailingRuleWins) {
          "a layer has the wrong pixel count"},
     };
     for (const Case& c : cases) {
-        dulk::Document note = test_support::minimalNote();
+        dulk::Document note = testsupport::minimalNote();
         c.change(note, bare);
         std::string error = "unchanged";
         EXPECT_FALSE(dulk::checkDocument(note, c.cover, error)) << c.name;
         EXPECT_EQ(error, c.error) << c.name;
     }
-    dulk::Document note = test_support::minimalNote();
+    dulk::Document note = testsupport::minimalNote();
     note.metadata.coverFrame = 1;
     note.metadata.fps = 30;
     std::string error = "old";
@@ -107,7 +107,7 @@ TEST(ExportPng, EmptyCoverIsTransparentBlack) {
     testsupport::TempFolder folder;
     const std::string path = folder.file("empty.png");
     std::string error;
-    ASSERT_TRUE(dulk::exportPngCover(test_support::minimalNote(), path, error)) << error;
+    ASSERT_TRUE(dulk::exportPngCover(testsupport::minimalNote(), path, error)) << error;
     EXPECT_EQ(std::filesystem::file_size(path), 922098u);
     const auto pixels = pilRgba(path, folder.file("pixels.raw"));
     ASSERT_EQ(pixels.size(), 921600u);

@@ -27,12 +27,12 @@ const dulk::FileKey kAnyKey{};
 
 // An original by one person, edited last by another; both carry public identities.
 struct Fixture {
-    dulk::SigningIdentity author = test_support::fixedIdentity(1);
-    dulk::SigningIdentity editor = test_support::fixedIdentity(2);
+    dulk::SigningIdentity author = testsupport::fixedIdentity(1);
+    dulk::SigningIdentity editor = testsupport::fixedIdentity(2);
     dulk::Document note = [this] {
-        dulk::Document n = test_support::minimalNote();
-        test_support::stampCreator(n, author, "Author");
-        test_support::stampEditor(n, editor, "Editor");
+        dulk::Document n = testsupport::minimalNote();
+        testsupport::stampCreator(n, author, "Author");
+        testsupport::stampEditor(n, editor, "Editor");
         for (std::size_t x = 0; x < 640; ++x) n.frames[0].layers[1][100 * 640 + x] = 4;
         return n;
     }();
@@ -203,7 +203,7 @@ TEST(PublicSignedFile, IdentitiesInTheFooterMustMatchTheWkids) {
     std::string error;
     ASSERT_TRUE(dulk::serialize(f.note, body, error));
     // Correctly signed, but the footer names someone else as the author.
-    const dulk::SigningIdentity stranger = test_support::fixedIdentity(9);
+    const dulk::SigningIdentity stranger = testsupport::fixedIdentity(9);
     EXPECT_EQ(readError(signBody(body, stranger.publicIdentity, f.author.publicIdentity, f.editor)),
               "creator WKID does not match its public identity");
 }
@@ -256,7 +256,7 @@ TEST(LegacySignedFile, ReadsOnlyWithTheInstallationsKey) {
 }
 
 TEST(LegacySignedFile, VersionsAndLayoutFallback) {
-    const dulk::FileKey key = test_support::fixedIdentity(3).fileKey;
+    const dulk::FileKey key = testsupport::fixedIdentity(3).fileKey;
     testsupport::BodySpec v2;
     v2.version = 2;
     testsupport::TrackSpec music;
@@ -294,7 +294,7 @@ TEST(SignedFileDispatch, FileFailures) {
     std::string error;
     EXPECT_FALSE(dulk::loadSignedFile(folder.file("missing.dulk"), target, kAnyKey, error));
     EXPECT_EQ(error, "could not open file");
-    const dulk::Document bare = test_support::minimalNote();
+    const dulk::Document bare = testsupport::minimalNote();
     ASSERT_TRUE(dulk::saveFile(folder.file("bare.dulk"), bare, error));
     EXPECT_FALSE(dulk::loadSignedFile(folder.file("bare.dulk"), target, kAnyKey, error));
     EXPECT_EQ(error, "signed Tamberlino is missing its signature");

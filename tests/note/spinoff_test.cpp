@@ -9,7 +9,7 @@
 
 namespace {
 
-using test_support::kCreatedAt;
+using testsupport::kCreatedAt;
 
 const char* const kNotPermitted = "this Tamberlino does not permit spin-offs";
 const char* const kBadInput = "invalid spin-off identity or creation time";
@@ -19,8 +19,8 @@ constexpr const char* kNewNote = "5555555555555555";
 
 // An original note by a person with a public identity, with a track and a second frame to carry over.
 dulk::Document parentNote() {
-    dulk::Document note = test_support::minimalNote();
-    test_support::stampCreator(note, test_support::fixedIdentity(1), "Root Author");
+    dulk::Document note = testsupport::minimalNote();
+    testsupport::stampCreator(note, testsupport::fixedIdentity(1), "Root Author");
     note.metadata.description = "the first one";
     note.metadata.fps = 8;
     note.metadata.coverFrame = 1;
@@ -145,7 +145,7 @@ TEST_P(SpinoffRefused, LeavesTheOutputAlone) {
 }
 
 void keep(dulk::Document&) {}
-const std::string kParentNote(test_support::kNoteWkid);
+const std::string kParentNote(testsupport::kNoteWkid);
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpinoffRefused, testing::Values(
     RefusedCase{"InvalidParent", [](dulk::Document& p) { p.frames.clear(); }, "M", kMaker, kNewNote, kCreatedAt,

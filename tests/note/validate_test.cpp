@@ -8,7 +8,7 @@
 
 namespace {
 
-using test_support::minimalNote;
+using testsupport::minimalNote;
 
 const char* const kFrames = "frame count must be between 1 and 9999";
 const char* const kTracks = "too many audio tracks";
@@ -122,11 +122,11 @@ INSTANTIATE_TEST_SUITE_P(EachRule, ValidateRule, testing::Values(
     BrokenRule{"RootIdLong", [](D& n) { n.metadata.rootId += "0"; }, kIds},
     BrokenRule{"ParentIdShort", [](D& n) { n.metadata.parentId = "ABC"; }, kIds},
     BrokenRule{"AuthorIdentityForeign",
-               [](D& n) { n.metadata.authorIdentity = test_support::fixedIdentity(1).publicIdentity; }, kIdentity},
+               [](D& n) { n.metadata.authorIdentity = testsupport::fixedIdentity(1).publicIdentity; }, kIdentity},
     BrokenRule{"OriginalAuthorIdentityForeign",
-               [](D& n) { n.metadata.originalAuthorIdentity = test_support::fixedIdentity(2).publicIdentity; }, kIdentity},
+               [](D& n) { n.metadata.originalAuthorIdentity = testsupport::fixedIdentity(2).publicIdentity; }, kIdentity},
     BrokenRule{"EditorIdentityForeign",
-               [](D& n) { n.metadata.editorIdentity = test_support::fixedIdentity(3).publicIdentity; }, kIdentity},
+               [](D& n) { n.metadata.editorIdentity = testsupport::fixedIdentity(3).publicIdentity; }, kIdentity},
     BrokenRule{"SpinoffNoteIsItsRoot", [](D& n) { n.metadata.noteId = "2222222222222222"; }, kSpinoff, spinoffNote},
     BrokenRule{"SpinoffNoteIsItsParentInLowerCase",
                [](D& n) { n.metadata.parentId = "abcdef0123456789"; n.metadata.noteId = "ABCDEF0123456789"; },
@@ -193,9 +193,9 @@ TEST(Validate, IdsCompareWithoutRegardToTheCaseOfAToF) {
 }
 
 TEST(Validate, PresentIdentityMustDeriveItsWkidAndAbsentOnesAreNotChecked) {
-    const dulk::SigningIdentity me = test_support::fixedIdentity(7);
+    const dulk::SigningIdentity me = testsupport::fixedIdentity(7);
     dulk::Document note = minimalNote();
-    test_support::stampCreator(note, me, "Me");
+    testsupport::stampCreator(note, me, "Me");
     std::string error;
     EXPECT_TRUE(dulk::validate(note, error)) << error;
 
@@ -258,12 +258,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ValidateOrder, testing::Values(
     OrderCase{"IdsBeforeIdentities",
               [](D& n) {
                   n.metadata.parentId = "XYZ";
-                  n.metadata.authorIdentity = test_support::fixedIdentity(1).publicIdentity;
+                  n.metadata.authorIdentity = testsupport::fixedIdentity(1).publicIdentity;
               },
               kIds},
     OrderCase{"IdentitiesBeforeLineage",
               [](D& n) {
-                  n.metadata.editorIdentity = test_support::fixedIdentity(1).publicIdentity;
+                  n.metadata.editorIdentity = testsupport::fixedIdentity(1).publicIdentity;
                   n.metadata.rootId = "2222222222222222";
               },
               kIdentity},

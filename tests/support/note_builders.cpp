@@ -7,7 +7,7 @@
 #include "note/hash.h"
 #include "note/ids.h"
 
-namespace test_support {
+namespace testsupport {
 
 dulk::Document minimalNote() {
     dulk::Document note;
@@ -53,4 +53,4 @@ void stampEditor(dulk::Document& note, const dulk::SigningIdentity& identity, st
     m.editorIdentity = identity.publicIdentity;
 }
 
-}  // namespace test_support
+}  // namespace testsupport

@@ -6,7 +6,7 @@
 
 #include "note/model.h"
 
-namespace test_support {
+namespace testsupport {
 
 // Fixed WKIDs of minimalNote(): the note (its own root) and its one person (author, original author, editor).
 inline constexpr std::string_view kNoteWkid = "A1B2C3D4E5F60718";
@@ -28,4 +28,4 @@ void stampCreator(dulk::Document& note, const dulk::SigningIdentity& identity, s
 // Makes `identity` the note's last editor only (name, WKID, identity), as a save does.
 void stampEditor(dulk::Document& note, const dulk::SigningIdentity& identity, std::string_view name);
 
-}  // namespace test_support
+}  // namespace testsupport
