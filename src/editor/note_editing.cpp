@@ -3,15 +3,6 @@
 #include "app/app.h"
 #include "editor/frames.h"
 
-namespace {
-
-void showToast(App& app, const char* text) {
-    app.toast.text = text;
-    app.toast.untilTicks = app.now() + 2500;
-}
-
-}  // namespace
-
 editor::EditContext App::editContext() {
     return editor::EditContext{note.open ? &note.document : nullptr,
                                note.generation,
@@ -73,8 +64,8 @@ void App::insertFrame(bool paste) {
     auto context = editContext();
     switch (editor::insertFrame(context, clipboard, paste, preferences.copyToNewPage)) {
     case editor::InsertResult::NoNote: return;
-    case editor::InsertResult::AtLimit: showToast(*this, "This Tamberlino has reached its 9999 frame limit"); return;
-    case editor::InsertResult::OutOfMemory: showToast(*this, "Not enough memory for another frame"); return;
+    case editor::InsertResult::AtLimit: setToast("This Tamberlino has reached its 9999 frame limit"); return;
+    case editor::InsertResult::OutOfMemory: setToast("Not enough memory for another frame"); return;
     case editor::InsertResult::Inserted: break;
     }
     if (paste) playEvent("frame_paste", "pic_stamp");
@@ -84,7 +75,7 @@ void App::insertFrame(bool paste) {
 void App::eraseFrame() {
     auto context = editContext();
     if (editor::eraseFrame(context) == editor::EraseResult::Refused) {
-        showToast(*this, "A Tamberlino must keep at least one frame");
+        setToast("A Tamberlino must keep at least one frame");
         return;
     }
     playEvent("frame_erase", "draw_tool_btn_on");
@@ -94,7 +85,7 @@ void App::copyFrame() {
     auto context = editContext();
     if (!editor::copyFrame(context, clipboard)) return;
     playEvent("frame_copy", "pic_stamp");
-    showToast(*this, "Frame copied");
+    setToast("Frame copied");
 }
 
 void App::clearLayer(bool fromMenu) {
