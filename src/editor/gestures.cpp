@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/keys.h"
 
 namespace {
 
@@ -55,15 +56,12 @@ void App::updateScreenGestures() {
     if (screen.current != Screen::Comments) comments.dragging = false;
 
     if (screen.current == Screen::Canvas && note.open) {
-        const editor::CanvasMapping mapping = editor::canvasMapping(canvasView.zoom, canvasView.panX, canvasView.panY);
         if (canvasView.zoom > 1.0f && !stroke.started && modal == Modal::None) {
             const float dt = stepSeconds(t, pad.stickTicks, 0.05f);
-            const int maxX = mapping.width > 1281 ? (mapping.width - 1280) >> 1 : 0;
-            const int maxY = mapping.height > 721 ? (mapping.height - 720) >> 1 : 0;
-            canvasView.panX = std::clamp(canvasView.panX + static_cast<int>(std::lroundf(pad.stickX * 720.0f * dt)),
-                                         -maxX, maxX);
-            canvasView.panY = std::clamp(canvasView.panY + static_cast<int>(std::lroundf(pad.stickY * 720.0f * dt)),
-                                         -maxY, maxY);
+            canvasView.panX = clampPan(canvasView.panX + static_cast<int>(std::lroundf(pad.stickX * 720.0f * dt)),
+                                       canvasView.zoom, 1280);
+            canvasView.panY = clampPan(canvasView.panY + static_cast<int>(std::lroundf(pad.stickY * 720.0f * dt)),
+                                       canvasView.zoom, 720);
         }
         auto context = editContext();
         editor::pressGestureStep(context, pointerInput(*this), input.pressOnControl, t);
