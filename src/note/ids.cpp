@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <sodium.h>
+
 #include "note/hash.h"
 #include "note/labels.h"
 

@@ -27,4 +27,21 @@ TEST(Crc32, AgreesWithABitwiseReferenceAcrossEightByteSteps) {
     }
 }
 
+// Long inputs take the folding path: every length around its 64- and 16-byte steps, at every alignment,
+// in one piece and split so the second piece starts on an odd byte.
+TEST(Crc32, AgreesWithTheReferenceOnLongInputsAtAnyAlignment) {
+    std::vector<std::uint8_t> data(9000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 197 + (i >> 5) + (i >> 11));
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (std::size_t length : {63u, 64u, 65u, 79u, 80u, 127u, 128u, 129u, 143u, 191u, 192u, 1000u, 8191u}) {
+            const std::uint8_t* p = data.data() + offset;
+            const std::uint32_t expected = testsupport::referenceCrc32(p, length);
+            ASSERT_EQ(dulk::crc32(p, length), expected) << "offset " << offset << " length " << length;
+            const std::size_t cut = length / 3 | 1;
+            ASSERT_EQ(dulk::crc32(dulk::crc32(p, cut), p + cut, length - cut), expected)
+                << "offset " << offset << " length " << length << " cut " << cut;
+        }
+    }
+}
+
 }  // namespace
