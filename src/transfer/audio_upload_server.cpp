@@ -28,6 +28,7 @@ struct AudioUploadServer::ServerState {
     std::string token;
     std::uint32_t pairedAddress = 0;
     std::uint32_t failedAttempts = 0;
+    std::uint64_t run = 0;
     transfer::ServeLoop loop;  // last, so that it stops before the fields it serves go
 };
 
@@ -43,6 +44,8 @@ constexpr std::uint64_t kMaxEffectBytes = 3145728;
 constexpr std::uint64_t kPhotoBytes = 600 * 360 * 4;
 constexpr std::uintmax_t kMaxFontBytes = 4194304;
 constexpr int kPhotoSlot = 4;
+
+std::atomic<std::uint64_t> lastRun{0};
 
 // One served connection: whether the client announced a body that no route has read yet decides
 // whether the socket is drained before it closes.
@@ -400,6 +403,7 @@ bool AudioUploadServer::start(const std::string& bindAddress, const std::string&
         fresh->assetsDir = assetsDir;
         fresh->code = code;
         fresh->noteName = noteName;
+        fresh->run = ++lastRun;
     } catch (const std::bad_alloc&) {
         delete fresh;
         error = "Not enough memory to open the sound server.";
@@ -445,6 +449,8 @@ void AudioUploadServer::stop() {
 bool AudioUploadServer::isRunning() const { return state && state->loop.running(); }
 
 bool AudioUploadServer::isConnected() const { return state && state->connected.load(); }
+
+std::uint64_t AudioUploadServer::runNumber() const { return state ? state->run : 0; }
 
 bool AudioUploadServer::takeCompletedUpload(int& slot) {
     if (!state) return false;

@@ -28,6 +28,9 @@ public:
 
     bool isRunning() const;
     bool isConnected() const;
+    // A number that no other run of this process shares; 0 while stopped. Lets the app tell an
+    // upload it took from one run apart from the uploads of a later one.
+    std::uint64_t runNumber() const;
 
     // slot receives the waiting upload (0-3 a sound track, 4 the photo, -1 none); true when one
     // waits. It keeps waiting until finishCompletedUpload.

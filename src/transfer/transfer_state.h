@@ -17,6 +17,9 @@ struct UploadState {
     std::string code;
     std::string status;
     bool photoMode = false;
+    // The server run whose photo the running conversion holds; the end of the conversion reports
+    // to that run only.
+    std::uint64_t photoRun = 0;
 };
 
 struct ServerStartState {

@@ -14,9 +14,15 @@ std::string& reportedDataDir() {
     return folder;
 }
 
+std::string& reportedLanAddress() {
+    static std::string address;
+    return address;
+}
+
 desktop::Services harnessServices() {
     desktop::Services table{};
     table.dataDirectory = []() { return reportedDataDir(); };
+    table.lanAddress = []() { return reportedLanAddress(); };
     return table;
 }
 
@@ -24,12 +30,15 @@ desktop::Services harnessServices() {
 
 void AppHarness::reportDataDir(const std::string& folder) { reportedDataDir() = folder; }
 
+void AppHarness::reportLanAddress(const std::string& address) { reportedLanAddress() = address; }
+
 AppHarness::AppHarness()
     : dataDir_(folder_.path().string()), services_(harnessServices()), app_(std::make_unique<App>()) {
     // Set by the harness only: the program itself never chooses drivers.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     reportDataDir(dataDir_);
+    reportLanAddress("");
     app_->seams.manualClock = true;
     app_->seams.ticks = 1000;
     app_->seams.assetDir = ASSET_SOURCE_DIR;

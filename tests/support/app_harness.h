@@ -24,6 +24,9 @@ public:
     const std::string& dataDir() const { return dataDir_; }
     // What the platform layer reports as the data folder from now on (empty: none).
     static void reportDataDir(const std::string& folder);
+    // What the platform layer reports as the LAN address (empty, the start, for none): tests give a
+    // loopback address so that no LAN server ever listens outside 127.0.0.0/8.
+    static void reportLanAddress(const std::string& address);
 
     // Runs App::init; false when the start failed.
     bool start();

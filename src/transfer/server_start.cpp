@@ -1,0 +1,88 @@
+// Starting the LAN servers from their dialogs: the LAN address, a fresh pairing code, the server
+// and the texts the dialogs show. It runs on the UI thread; the frame update announces the result
+// one frame later.
+#include "app/app.h"
+#include "platform/desktop.h"
+#include "transfer/pairing_code.h"
+
+namespace {
+
+constexpr const char* kNoNetwork = "Connect this PC to a private local network first.";
+constexpr const char* kEnterCode = "Enter the code on the other device.";
+
+bool drawPairingCode(std::string& code) {
+    return transfer::makePairingCode(
+        [](void* buffer, std::size_t count) { return desktop::randomBytes(buffer, count); }, code);
+}
+
+std::string pageAddress(const std::string& lan, std::uint16_t port) {
+    return "http://" + lan + ":" + std::to_string(port);
+}
+
+bool startPortal(App& app) {
+    if (app.portal.server.isRunning()) return true;  // the code already shown stays valid
+    const std::string lan = desktop::lanAddress();
+    if (lan.empty()) {
+        app.portal.status = kNoNetwork;
+        return false;
+    }
+    std::string code;
+    if (!drawPairingCode(code)) {
+        app.portal.status = "Could not create a secure connection code.";
+        return false;
+    }
+    std::string error;
+    if (!app.portal.server.start(lan, app.dataDir, app.assetDir, code, error, app.branding.appName,
+                                 app.branding.noteWord, app.branding.notesWord)) {
+        app.portal.status = error.empty() ? "Could not start the branding portal." : error;
+        return false;
+    }
+    app.portal.code = code;
+    app.portal.address = pageAddress(lan, BrandingConfigServer::kPort);
+    app.portal.status = kEnterCode;
+    return true;
+}
+
+bool startTransferPage(App& app, bool photo) {
+    if (app.upload.server.isRunning()) {
+        if (app.upload.photoMode == photo) return true;
+        // The announcement shows this line, so it must say why nothing started.
+        app.upload.status = app.upload.photoMode ? "The transfer page is already open for photos."
+                                                 : "The transfer page is already open for sounds.";
+        return false;
+    }
+    const std::string lan = desktop::lanAddress();
+    if (lan.empty()) {
+        app.upload.status = kNoNetwork;
+        return false;
+    }
+    std::string code;
+    if (!drawPairingCode(code)) {
+        app.upload.status = "Could not create a secure upload code.";
+        return false;
+    }
+    std::string error;
+    if (!app.upload.server.start(lan, app.importDir, app.assetDir, code, error, photo, app.branding.noteWord)) {
+        app.upload.status = error.empty() ? "Could not start the local upload page." : error;
+        return false;
+    }
+    app.upload.code = code;
+    app.upload.address = pageAddress(lan, AudioUploadServer::kPort);
+    app.upload.photoMode = photo;
+    app.upload.status = kEnterCode;
+    return true;
+}
+
+}  // namespace
+
+void App::requestServerStart(ServerStartTask task) {
+    if (serverStart.pending || task == ServerStartTask::None) return;
+    serverStart.task = task;
+    serverStart.pending = true;
+    serverStart.ok = false;
+    serverStart.done.store(false, std::memory_order_relaxed);
+    beginLoading();
+    serverStart.ok = task == ServerStartTask::BrandingPortal ? startPortal(*this)
+                                                             : startTransferPage(*this, task == ServerStartTask::PhotoPage);
+    serverStart.done.store(true, std::memory_order_release);
+}
