@@ -38,11 +38,15 @@ bool conversionTargetExists(const App& app) {
                dulk::kLayerSize;
 }
 
-// The transfer page's photo is done with: its files go and the page learns the outcome.
+// The transfer page's photo is done with: its files go and the page learns the outcome. A server
+// stopped meanwhile has no page to tell; one started again may already hold the next run's files
+// and upload, which are not this photo's to delete or answer.
 void finishTransferPhoto(App& app, bool ok) {
+    const std::uint64_t run = app.upload.server.runNumber();
+    if (run != 0 && run != app.upload.photoRun) return;
     std::remove(join(app.importDir, "photo-transfer.rgba").c_str());
     std::remove(join(app.importDir, "photo-transfer.cfg").c_str());
-    app.upload.server.finishCompletedUpload(ok);
+    if (run != 0) app.upload.server.finishCompletedUpload(ok);
     app.upload.status = ok ? "Photo added to your Tamberlino." : "Photo import could not be saved.";
 }
 

@@ -1,0 +1,90 @@
+// The transfer page's uploads into the open note: a sound is installed in its track within the
+// frame; a photo starts the layer conversion and keeps the server's slot taken until it ends.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/app.h"
+#include "app/util.h"
+
+namespace {
+
+constexpr int kPhotoSlot = 4;
+constexpr std::size_t kTransferPhotoBytes = 600 * 360 * 4;
+constexpr const char* kLocked = "That Tamberlino is locked.";
+
+bool locked(const App& app) { return app.note.open && app.note.document.metadata.locked; }
+
+void consumeSound(App& app, int slot) {
+    const std::string path = join(app.importDir, "audio-transfer-" + std::to_string(slot) + ".wav");
+    const std::string track = slot == 0 ? "BGM" : "SE" + std::to_string(slot);
+    // A locked note must not change in memory only to fail at its save.
+    const bool refused = locked(app);
+    const bool ok = !refused && app.importAudioFile(path, track + " from PC", slot);
+    app.audioMenu.eraseArmed = -1;
+    std::remove(path.c_str());
+    app.upload.server.finishCompletedUpload(ok);
+    if (refused) app.upload.status = kLocked;
+    else if (ok) app.upload.status = track + " added from your PC.";
+    else app.upload.status = "That WAV could not be added. Check its duration and format.";
+}
+
+// The photo file, exactly 864,000 bytes, into pixels.
+bool readPhotoPixels(const std::string& path, std::vector<std::uint8_t>& pixels) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == static_cast<long>(kTransferPhotoBytes) &&
+              std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        pixels.resize(kTransferPhotoBytes);
+        ok = std::fread(pixels.data(), 1, pixels.size(), file) == pixels.size();
+    }
+    std::fclose(file);
+    return ok;
+}
+
+// The layer from the first of the six option lines; -1 when the file is missing or short.
+int readPhotoLayer(const std::string& path) {
+    std::ifstream options(path, std::ios::binary);
+    if (!options) return -1;
+    std::string first;
+    std::string line;
+    for (int i = 0; i < 6; ++i) {
+        if (!std::getline(options, line)) return -1;
+        if (i == 0) first = line;
+    }
+    return std::atoi(first.c_str());
+}
+
+void consumePhoto(App& app) {
+    if (app.photo.converting) return;  // the slot waits for the running conversion
+    const std::string pixelsPath = join(app.importDir, "photo-transfer.rgba");
+    const std::string optionsPath = join(app.importDir, "photo-transfer.cfg");
+    const bool usable = app.note.open && app.editor.frame < app.note.document.frames.size();
+    const bool refused = usable && locked(app);
+    int layer = -1;
+    if (usable && !refused && readPhotoPixels(pixelsPath, app.photo.pixels)) layer = readPhotoLayer(optionsPath);
+    if (layer < 0 || layer > 3) {
+        // Nothing of a refused photo stays behind, on disk or in memory.
+        app.photo.pixels.clear();
+        app.photo.pixels.shrink_to_fit();
+        std::remove(pixelsPath.c_str());
+        std::remove(optionsPath.c_str());
+        app.upload.server.finishCompletedUpload(false);
+        app.upload.status = refused ? kLocked : "That image could not be imported.";
+        return;
+    }
+    app.photo.layer = layer;
+    app.upload.photoRun = app.upload.server.runNumber();
+    app.beginPhotoConversion(false);
+    app.upload.status = "Adding image to your Tamberlino\xE2\x80\xA6";
+}
+
+}  // namespace
+
+void App::consumeAudioUpload() {
+    int slot = -1;
+    if (!upload.server.takeCompletedUpload(slot)) return;
+    if (slot == kPhotoSlot) consumePhoto(*this);
+    else consumeSound(*this, slot);
+}
