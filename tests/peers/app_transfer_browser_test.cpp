@@ -1,0 +1,274 @@
+// The transfer page end to end: the app (headless harness) starts its own server from its dialogs
+// on a loopback address, and Debian's chromium, driven by playwright-core (app_transfer.mjs),
+// pairs with the code the dialog shows and sends a sound or a photo while the app runs its frames.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "editor/dialog_click.h"
+#include "support/app_harness.h"
+#include "support/file_bytes.h"
+#include "support/loopback_client.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "key=value" lines of the driver, the values still in their JSON form.
+std::map<std::string, std::string> parseReport(const std::string& output) {
+    std::map<std::string, std::string> report;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos) report[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return report;
+}
+
+class AppTransferBrowser : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(std::string(PEER_DIR) + "/node_modules/playwright-core")) {
+            GTEST_FAIL() << "playwright-core is missing: run scripts/setup test";
+        }
+        ASSERT_TRUE(harness.start());
+        harness.advance(600);
+        step();
+    }
+
+    App& app() { return harness.app(); }
+
+    void step() {
+        harness.frame();
+        harness.present();
+        harness.advance(16);
+    }
+
+    void openNote(std::size_t frames, std::uint64_t current) {
+        app().note.document = dulk::Document{};
+        app().note.document.frames.resize(frames);
+        app().note.open = true;
+        editor_test::makeSavable(app());
+        app().editor.frame = current;
+        app().editor.layer = 0;
+        app().noteReplaced();
+        app().screen.current = Screen::Canvas;
+    }
+
+    // Presses a button of the open dialog, at a point of its panel, and lets the start be announced.
+    // A loopback address that another test holds is given up for a new one.
+    void startFromDialog(const std::function<void()>& open, int x, int y,
+                         const std::function<void(int, int, int, int)>& contents) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            lan = loopback::randomAddress();
+            AppHarness::reportLanAddress(lan);
+            open();
+            editor_test::panelClick(app(), x, y, contents);
+            step();
+            if (app().upload.server.isRunning()) return;
+            ASSERT_EQ(app().upload.status.rfind("Could not listen on ", 0), 0u) << app().upload.status;
+            app().closeModal();
+        }
+        FAIL() << "no free loopback address";
+    }
+
+    void startSoundPage() {
+        startFromDialog([this] { app().openAudioMenu(); }, 100, 110,
+                        [this](int px, int py, int w, int h) { app().renderSoundDialog(px, py, w, h); });
+        ASSERT_EQ(app().toast.text, "Sound upload page is ready on your local network");
+    }
+
+    void startPhotoPage() {
+        startFromDialog([this] { app().modal = Modal::AddPhoto; }, 100, 230,
+                        [this](int px, int py, int w, int h) { app().renderAddPhoto(px, py, w, h); });
+        ASSERT_EQ(app().modal, Modal::UploadPhoto);
+        ASSERT_EQ(app().toast.text, "Photo upload page is ready on your local network");
+    }
+
+    // The dialog as it stands, once its slide-in is over.
+    void screenshot(const std::string& name) {
+        harness.advance(600);
+        harness.frame();
+        std::cout << "screenshot: " << harness.screenshot(name) << "\n";
+        harness.present();
+    }
+
+    // Runs the page driver while the app keeps updating; beforeUpdate runs ahead of every update.
+    std::map<std::string, std::string> drive(const std::string& kind, const std::string& choice,
+                                             const std::function<void()>& beforeUpdate = [] {}) {
+        const std::string output = work.file("driver.txt");
+        const std::string url = app().upload.address + "/";
+        const std::string script = std::string(PEER_DIR) + "/app_transfer.mjs";
+        const std::string code = app().upload.code;
+        // Everything the child needs is ready before the fork: it only redirects and runs node.
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EXPECT_GE(fd, 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execl(NODE_PROGRAM, NODE_PROGRAM, script.c_str(), kind.c_str(), url.c_str(), code.c_str(), choice.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ::close(fd);
+        EXPECT_GT(child, 0);
+        int status = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        for (;;) {
+            if (waitpid(child, &status, WNOHANG) == child) break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                ADD_FAILURE() << "the page driver did not finish";
+                break;
+            }
+            beforeUpdate();
+            step();
+            SDL_Delay(2);
+        }
+        const auto bytes = testsupport::readFileBytes(output);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+        return parseReport(text);
+    }
+
+    // Transfer files left in the import folder.
+    std::vector<std::string> transferFiles() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(app().importDir)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find("-transfer") != std::string::npos) names.push_back(name);
+        }
+        return names;
+    }
+
+    static std::string lastReply(const std::string& replies) {
+        const std::size_t end = replies.rfind('"');
+        const std::size_t start = end == std::string::npos ? end : replies.rfind('"', end - 1);
+        return start == std::string::npos ? std::string() : replies.substr(start + 1, end - start - 1);
+    }
+
+    AppHarness harness;
+    testsupport::TempFolder work;
+    std::string lan;
+};
+
+TEST_F(AppTransferBrowser, ASoundSentForSE2LandsInTheTrack) {
+    openNote(2, 0);
+    startSoundPage();
+    EXPECT_EQ(app().upload.address, "http://" + lan + ":8766");
+    screenshot("sound_dialog_receiving");
+    auto report = drive("sound", "2");
+    EXPECT_EQ(report["title"], "\"Audio upload\"");
+    EXPECT_EQ(report["verdict"], "\"status ok\"") << report["statusLine"];
+    EXPECT_EQ(lastReply(report["statusReplies"]), "imported") << report["statusReplies"];
+    ASSERT_GE(app().note.document.tracks.size(), 3u);
+    EXPECT_EQ(app().note.document.tracks[2].name, "SE2");
+    EXPECT_EQ(app().toast.text, "Imported SE2 from PC to SE2");
+    // Half a second of mono at 48 kHz arrives as stereo.
+    EXPECT_EQ(app().note.document.tracks[2].samples.size(), 48000u);
+    EXPECT_EQ(app().upload.status, "SE2 added from your PC.");
+    EXPECT_TRUE(transferFiles().empty());
+}
+
+TEST_F(AppTransferBrowser, APhotoSentForLayerDLandsInTheCurrentFrameAndUndoes) {
+    openNote(3, 1);
+    app().note.document.frames[1].layers[3][5] = 9;
+    const std::vector<std::uint8_t> before = app().note.document.frames[1].layers[3];
+    startPhotoPage();
+    EXPECT_EQ(app().upload.address, "http://" + lan + ":8766");
+    screenshot("upload_photo_dialog_receiving");
+    int converting = 0;
+    auto report = drive("photo", "3", [&] {
+        if (app().photo.converting) ++converting;
+    });
+    EXPECT_EQ(report["title"], "\"Photo import\"");
+    EXPECT_EQ(report["verdict"], "\"status ok\"") << report["statusLine"];
+    EXPECT_EQ(lastReply(report["statusReplies"]), "imported") << report["statusReplies"];
+    // The update that takes the photo converts its first rows, and 89 more finish it.
+    EXPECT_GE(converting, 1);
+    EXPECT_LE(converting, 89);
+    EXPECT_EQ(app().editor.layer, 3);
+    const auto& layer = app().note.document.frames[1].layers[3];
+    EXPECT_NE(layer, before);
+    EXPECT_NE(layer[180 * 640 + 200], 0);  // the red band, scaled to the page's canvas
+    EXPECT_EQ(app().toast.text, "Photo imported to layer D");
+    EXPECT_TRUE(transferFiles().empty());
+    app().undo();
+    EXPECT_EQ(app().note.document.frames[1].layers[3], before);
+}
+
+struct Rejection {
+    const char* name;
+    const char* kind;
+    const char* status;
+};
+
+class AppTransferRejection : public AppTransferBrowser, public testing::WithParamInterface<Rejection> {};
+
+TEST_P(AppTransferRejection, IsReportedToThePageAndLeavesNoFiles) {
+    const Rejection& c = GetParam();
+    const std::string name = c.name;
+    std::function<void()> beforeUpdate = [] {};
+    bool truncated = false;
+    if (name == "NoOpenNote") {
+        // The page started while no note is open.
+        lan = loopback::randomAddress();
+        for (int attempt = 0; attempt < 20 && !app().upload.server.isRunning(); ++attempt) {
+            lan = loopback::randomAddress();
+            AppHarness::reportLanAddress(lan);
+            app().requestServerStart(ServerStartTask::SoundPage);
+            step();
+        }
+        ASSERT_TRUE(app().upload.server.isRunning());
+    } else {
+        openNote(1, 0);
+        app().note.document.metadata.locked = name == "LockedNote";
+        startPhotoPage();
+        if (name == "ShortPhoto") {
+            // The stored photo loses its last byte before the app looks at it.
+            beforeUpdate = [&] {
+                int slot = -1;
+                if (!truncated && app().upload.server.takeCompletedUpload(slot) && slot == 4) {
+                    fs::resize_file(fs::path(app().importDir) / "photo-transfer.rgba", 600 * 360 * 4 - 1);
+                    truncated = true;
+                }
+            };
+        }
+    }
+    const std::vector<std::uint8_t> before = app().note.open ? app().note.document.frames[0].layers[1] : std::vector<std::uint8_t>{};
+    auto report = drive(c.kind, "1", beforeUpdate);
+    EXPECT_EQ(report["verdict"], "\"status error\"");
+    EXPECT_EQ(lastReply(report["statusReplies"]), "rejected") << report["statusReplies"];
+    EXPECT_EQ(app().upload.status, c.status);
+    EXPECT_TRUE(transferFiles().empty());
+    EXPECT_FALSE(app().photo.converting);
+    EXPECT_TRUE(app().photo.pixels.empty());
+    if (app().note.open) {
+        EXPECT_EQ(app().note.document.frames[0].layers[1], before);
+        EXPECT_FALSE(app().note.dirty);
+    }
+    if (name == "ShortPhoto") {
+        EXPECT_TRUE(truncated);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppTransferRejection,
+    testing::Values(Rejection{"NoOpenNote", "sound", "That WAV could not be added. Check its duration and format."},
+                    Rejection{"ShortPhoto", "photo", "That image could not be imported."},
+                    Rejection{"LockedNote", "photo", "That Tamberlino is locked."}),
+    [](const testing::TestParamInfo<Rejection>& param) { return std::string(param.param.name); });
+
+}  // namespace
