@@ -169,41 +169,60 @@ BENCHMARK(BM_Deserialize)->Apply(shapes);
 BENCHMARK(BM_SavePublicSigned)->Apply(shapes);
 BENCHMARK(BM_LoadSignedFile)->Apply(shapes);
 
-// One layer through the coder and through memcpy, in the same run, for the throughput ratio.
-std::vector<std::uint8_t> layerOf(Kind kind) {
-    std::vector<std::uint8_t> layer(dulk::kLayerSize, 0);
+// The layer coder and memcpy on 400 different layers (92 MB, beyond every cache), one layer per
+// iteration in turn, each into its own output: the throughput ratio to memcpy is the figure.
+constexpr std::size_t kLayerPool = 400;
+
+struct LayerPool {
+    std::vector<std::vector<std::uint8_t>> layers;
+    std::vector<std::vector<std::uint8_t>> outputs;
+};
+
+LayerPool layerPool(Kind kind) {
+    LayerPool pool;
     std::uint32_t state = 88172645u;
-    fillLayer(layer, kind, state);
-    return layer;
+    for (std::size_t i = 0; i < kLayerPool; ++i) {
+        pool.layers.emplace_back(dulk::kLayerSize, 0);
+        fillLayer(pool.layers.back(), kind, state);
+        pool.outputs.emplace_back(dulk::packedBound(dulk::kLayerSize), 1);  // touched, so no page faults inside
+    }
+    return pool;
 }
 
 void BM_PackLayer(benchmark::State& state) {
-    const auto layer = layerOf(static_cast<Kind>(state.range(0)));
-    std::vector<std::uint8_t> packed(dulk::packedBound(layer.size()));
-    for (auto _ : state) benchmark::DoNotOptimize(dulk::packLayer(layer.data(), layer.size(), packed.data()));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * layer.size()));
+    LayerPool pool = layerPool(static_cast<Kind>(state.range(0)));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dulk::packLayer(pool.layers[i].data(), dulk::kLayerSize, pool.outputs[i].data()));
+        i = (i + 1) % kLayerPool;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * dulk::kLayerSize));
 }
 
 void BM_UnpackLayer(benchmark::State& state) {
-    const auto layer = layerOf(static_cast<Kind>(state.range(0)));
-    std::vector<std::uint8_t> packed(dulk::packedBound(layer.size()));
-    packed.resize(dulk::packLayer(layer.data(), layer.size(), packed.data()));
-    std::vector<std::uint8_t> out(layer.size());
+    LayerPool pool = layerPool(static_cast<Kind>(state.range(0)));
+    std::vector<std::size_t> sizes;
+    for (std::size_t i = 0; i < kLayerPool; ++i)
+        sizes.push_back(dulk::packLayer(pool.layers[i].data(), dulk::kLayerSize, pool.outputs[i].data()));
+    std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(dulk::unpackLayer(packed.data(), packed.size(), out.data(), out.size()));
+        benchmark::DoNotOptimize(
+            dulk::unpackLayer(pool.outputs[i].data(), sizes[i], pool.layers[i].data(), dulk::kLayerSize));
         benchmark::ClobberMemory();
+        i = (i + 1) % kLayerPool;
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * layer.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * dulk::kLayerSize));
 }
 
 void BM_MemcpyLayer(benchmark::State& state) {
-    const auto layer = layerOf(Noise);
-    std::vector<std::uint8_t> out(layer.size());
+    LayerPool pool = layerPool(Noise);
+    std::size_t i = 0;
     for (auto _ : state) {
-        std::memcpy(out.data(), layer.data(), layer.size());
+        std::memcpy(pool.outputs[i].data(), pool.layers[i].data(), dulk::kLayerSize);
         benchmark::ClobberMemory();
+        i = (i + 1) % kLayerPool;
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * layer.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * dulk::kLayerSize));
 }
 
 BENCHMARK(BM_PackLayer)->ArgName("kind")->DenseRange(0, 2);

@@ -8,6 +8,10 @@
 #include <new>
 #include <string_view>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -394,10 +398,18 @@ bool readBody(const std::uint8_t* data, std::size_t size, std::uint16_t versionO
     return true;
 }
 
-// How many bytes from p on equal p[0], up to limit; compares eight bytes at a time, since empty
-// canvas makes most of a typical layer.
+// How many bytes from p on equal p[0], up to limit; compares sixteen or eight bytes at a time, since
+// empty canvas makes most of a typical layer.
 std::size_t runLength(const std::uint8_t* p, std::size_t limit) {
     std::size_t run = 1;
+#if defined(__SSE2__)
+    const __m128i value = _mm_set1_epi8(static_cast<char>(p[0]));
+    for (; run + 16 <= limit; run += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + run));
+        const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, value)));
+        if (equal != 0xFFFF) return run + static_cast<std::size_t>(std::countr_one(equal));
+    }
+#endif
     if constexpr (kLittleEndian) {
         const std::uint64_t pattern = p[0] * 0x0101010101010101ull;
         for (; run + 8 <= limit; run += 8) {
@@ -411,9 +423,92 @@ std::size_t runLength(const std::uint8_t* p, std::size_t limit) {
     return run;
 }
 
+// Where, from `from` on and before `to`, three equal bytes begin; `to` when nowhere. Needs
+// to + 2 <= length. Thirty-two, sixteen or eight starting places per step: noise, the worst case for the coder,
+// has almost none. A last partial step still reads sixteen places while the layer has the bytes, and
+// drops the places at or after `to`.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define DULK_PACK_AVX2 1
+// The same scan 32 places per step, for processors that have AVX2: true with q at the triple, or
+// false with q where the scan stopped (at or past `to`, or too near the end of the layer).
+__attribute__((target("avx2"))) bool tripleStartWide(const std::uint8_t* layer, std::size_t length, std::size_t& q,
+                                                      std::size_t to) {
+    for (; q < to && q + 34 <= length; q += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layer + q));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layer + q + 1));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layer + q + 2));
+        auto mask = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, b), _mm256_cmpeq_epi8(b, c))));
+        if (to - q < 32) mask &= (1u << (to - q)) - 1;
+        if (mask != 0) {
+            q += static_cast<std::size_t>(std::countr_zero(mask));
+            return true;
+        }
+    }
+    return false;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+std::size_t tripleStart(const std::uint8_t* layer, std::size_t length, std::size_t from, std::size_t to) {
+    std::size_t q = from;
+#ifdef DULK_PACK_AVX2
+    if (kHasAvx2) {
+        if (tripleStartWide(layer, length, q, to)) return q;
+        if (q >= to) return to;
+    }
+#endif
+#if defined(__SSE2__)
+    for (; q < to && q + 18 <= length; q += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + q));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + q + 1));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + q + 2));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(b, c))));
+        if (to - q < 16) mask &= (1u << (to - q)) - 1;
+        if (mask != 0) return q + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+    if (q >= to) return to;
+#endif
+    if constexpr (kLittleEndian) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        for (; q + 8 <= to; q += 8) {
+            std::uint64_t a;
+            std::uint64_t b;
+            std::uint64_t c;
+            std::memcpy(&a, layer + q, 8);
+            std::memcpy(&b, layer + q + 1, 8);
+            std::memcpy(&c, layer + q + 2, 8);
+            // A zero byte marks a triple; the lowest marked byte is exact (borrows only run upwards).
+            const std::uint64_t d = (a ^ b) | (b ^ c);
+            if (const std::uint64_t zero = (d - kOnes) & ~d & (kOnes << 7); zero != 0)
+                return q + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+        }
+    }
+    for (; q < to; ++q)
+        if (layer[q] == layer[q + 1] && layer[q + 1] == layer[q + 2]) return q;
+    return to;
+}
+
+// The end of the literal packet that starts at p with a run of one or two bytes. The packet takes
+// bytes until three equal ones begin or it holds 128; a pair stays whole, so when the 128th byte
+// would be the first of a pair the packet ends at 127. (Walking byte by byte, a pair is stepped over
+// in one step of two; the byte after a pair never starts a triple, so no triple is skipped and the
+// first triple after p is where the walk stops.)
+std::size_t literalEnd(const std::uint8_t* layer, std::size_t length, std::size_t p, std::size_t run) {
+    const std::size_t cap = std::min(length, p + 128);
+    const std::size_t searchEnd = length >= 2 ? std::min(cap, length - 2) : 0;
+    if (p + run < searchEnd) {
+        if (const std::size_t t = tripleStart(layer, length, p + run, searchEnd); t < searchEnd) return t;
+    }
+    if (p + 128 < length && layer[p + 127] == layer[p + 128]) return p + 127;
+    return cap;
+}
+
 }  // namespace
 
 std::size_t packLayer(const std::uint8_t* layer, std::size_t length, std::uint8_t* out) {
+    const std::size_t bound = packedBound(length);
     std::size_t p = 0;
     std::size_t o = 0;
     while (p < length) {
@@ -425,16 +520,14 @@ std::size_t packLayer(const std::uint8_t* layer, std::size_t length, std::uint8_
             p += run;
             continue;
         }
-        // A literal packet; a pair stays inside it unless a third equal byte starts a run.
-        std::size_t q = p + run;
-        while (q < length && q - p <= 127) {
-            if (q + 2 < length && layer[q] == layer[q + 1] && layer[q + 1] == layer[q + 2]) break;
-            const std::size_t step = (q + 1 < length && layer[q + 1] == layer[q]) ? 2 : 1;
-            if (q - p + step > 128) break;
-            q += step;
-        }
+        const std::size_t q = literalEnd(layer, length, p, run);
         out[o++] = static_cast<std::uint8_t>(q - p - 1);
-        std::memcpy(out + o, layer + p, q - p);
+        // A copy of a fixed 128 bytes is a few vector moves rather than a call; what it writes past
+        // the packet is overwritten by the next one or lies beyond the packed length.
+        if (p + 128 <= length && o + 128 <= bound)
+            std::memcpy(out + o, layer + p, 128);
+        else
+            std::memcpy(out + o, layer + p, q - p);
         o += q - p;
         p = q;
     }
@@ -446,15 +539,23 @@ bool unpackLayer(const std::uint8_t* packed, std::size_t packedLength, std::uint
     std::size_t o = 0;
     while (i < packedLength) {
         const std::uint8_t control = packed[i++];
+        // Where there is room, a packet is written as a fixed 128 bytes (a few vector stores instead
+        // of a call); the bytes past the packet are overwritten by the packets after it.
         if (control & 0x80) {
             const std::size_t count = (control & 0x7Fu) + 1;
             if (i >= packedLength || count > length - o) return false;
-            std::memset(layer + o, packed[i++], count);
+            if (length - o >= 128)
+                std::memset(layer + o, packed[i++], 128);
+            else
+                std::memset(layer + o, packed[i++], count);
             o += count;
         } else {
             const std::size_t count = control + 1u;
             if (count > packedLength - i || count > length - o) return false;
-            std::memcpy(layer + o, packed + i, count);
+            if (packedLength - i >= 128 && length - o >= 128)
+                std::memcpy(layer + o, packed + i, 128);
+            else
+                std::memcpy(layer + o, packed + i, count);
             i += count;
             o += count;
         }

@@ -120,6 +120,60 @@ TEST(PackLayer, LayerWithoutEqualNeighboursIs1800LiteralPackets) {
     EXPECT_EQ(back, layer);
 }
 
+// The coder's steps transcribed one byte at a time, as the oracle for the packer's faster scan.
+Bytes referencePack(const Bytes& layer) {
+    const std::size_t n = layer.size();
+    Bytes out;
+    std::size_t p = 0;
+    while (p < n) {
+        std::size_t r = 1;
+        while (p + r < n && layer[p + r] == layer[p] && r < 128) ++r;
+        if (r >= 3) {
+            out.push_back(static_cast<std::uint8_t>(0x80 | (r - 1)));
+            out.push_back(layer[p]);
+            p += r;
+            continue;
+        }
+        std::size_t q = p + r;
+        while (q < n && q - p <= 127) {
+            if (q + 2 < n && layer[q] == layer[q + 1] && layer[q + 1] == layer[q + 2]) break;
+            const std::size_t step = q + 1 < n && layer[q + 1] == layer[q] ? 2 : 1;
+            if (q - p + step > 128) break;
+            q += step;
+        }
+        out.push_back(static_cast<std::uint8_t>(q - p - 1));
+        out.insert(out.end(), layer.begin() + static_cast<std::ptrdiff_t>(p), layer.begin() + static_cast<std::ptrdiff_t>(q));
+        p = q;
+    }
+    return out;
+}
+
+// Layers of few distinct values are full of pairs and triples at every offset, which is where a
+// scan that looks at many bytes at once can go wrong; lengths cross the 128-byte packet limit.
+TEST(PackLayer, AgreesWithTheByteByByteStepsOnRandomLayers) {
+    std::uint32_t state = 20261217;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const std::uint32_t alphabet = 1 + trial % 5;
+        const std::size_t length = 1 + (static_cast<std::size_t>(noise(state)) << 2 | noise(state) % 4) % 900;
+        Bytes layer(length);
+        for (auto& v : layer) v = static_cast<std::uint8_t>(noise(state) % (alphabet == 5 ? 256 : alphabet));
+        // Break up long runs now and then so literal packets reach their limit.
+        if (trial % 3 == 0)
+            for (std::size_t i = 0; i < length; i += 1 + noise(state) % 7) layer[i] = static_cast<std::uint8_t>(100 + i % 97);
+        ASSERT_EQ(pack(layer), referencePack(layer)) << "trial " << trial << " length " << length;
+    }
+}
+
+TEST(PackLayer, APairThatWouldMakeThePacketLongerThan128EndsItAt127) {
+    for (std::size_t pairAt : {125u, 126u, 127u, 128u}) {
+        Bytes layer(300);
+        for (std::size_t i = 0; i < layer.size(); ++i) layer[i] = static_cast<std::uint8_t>(i % 200);
+        layer[pairAt + 1] = layer[pairAt];
+        ASSERT_EQ(pack(layer), referencePack(layer)) << "pair at " << pairAt;
+        EXPECT_EQ(pack(layer)[0], pairAt == 127 ? 0x7E : 0x7F) << "pair at " << pairAt;
+    }
+}
+
 struct UnpackCase {
     const char* what;
     Bytes packed;
