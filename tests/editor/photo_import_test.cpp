@@ -5,6 +5,7 @@
 
 #include "dialog_click.h"
 #include "editor_app.h"
+#include "platform/services.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -150,7 +151,31 @@ TEST_F(PhotoImport, ImagesAreRefusedByTheirDeclaredSizeBeforeDecoding) {
     app().closePhotoDialog(false);
 }
 
-TEST_F(PhotoImport, WithoutAWebcamTheDialogReturnsToAddAPhotoWithTheError) {
+// The scripted webcam: no device, or one that delivers a 320 x 240 picture.
+constexpr const char* kNoWebcam = "No webcam was found.";
+
+SDL_Surface* noWebcam(std::string& error) {
+    error = kNoWebcam;
+    return nullptr;
+}
+
+SDL_Surface* webcamPicture(std::string&) {
+    return SDL_CreateRGBSurfaceWithFormat(0, 320, 240, 32, SDL_PIXELFORMAT_ABGR8888);
+}
+
+struct WebcamCase {
+    const char* name;
+    SDL_Surface* (*capture)(std::string& error);
+    Modal after;
+    const char* toast;
+};
+
+class PhotoImportWebcam : public PhotoImport, public testing::WithParamInterface<WebcamCase> {};
+
+TEST_P(PhotoImportWebcam, TheWorkerOwnsThePictureUntilItsOutcomeIsShown) {
+    desktop::Services table{};
+    table.capturePhoto = GetParam().capture;
+    const desktop::ScopedServices webcam(table);
     openNote(1);
     editor_test::makeSavable(app());
     app().modal = Modal::AddPhoto;
@@ -168,10 +193,20 @@ TEST_F(PhotoImport, WithoutAWebcamTheDialogReturnsToAddAPhotoWithTheError) {
         app().update();  // its first step collects the worker
     }
     ASSERT_EQ(app().camera.thread, nullptr);
-    EXPECT_EQ(app().modal, Modal::AddPhoto);
-    EXPECT_FALSE(app().toast.text.empty());
-    EXPECT_EQ(app().photo.surface, nullptr);
+    EXPECT_EQ(app().modal, GetParam().after);
+    EXPECT_EQ(app().toast.text, GetParam().toast);
+    if (GetParam().after == Modal::ImportImage) {
+        ASSERT_NE(app().photo.surface, nullptr);
+        EXPECT_EQ(app().photo.surface->w, 320);  // the webcam's picture, not the dropped one
+    } else {
+        EXPECT_EQ(app().photo.surface, nullptr);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Webcams, PhotoImportWebcam,
+                         testing::Values(WebcamCase{"NoneFound", noWebcam, Modal::AddPhoto, kNoWebcam},
+                                         WebcamCase{"DeliversAPicture", webcamPicture, Modal::ImportImage, ""}),
+                         [](const testing::TestParamInfo<WebcamCase>& param) { return std::string(param.param.name); });
 
 TEST_F(PhotoImport, TheImportImageControlsCycleAndClamp) {
     openNote(1);

@@ -392,7 +392,10 @@ TEST_F(TransferServer, StopEndsAnUploadInProgressPromptly) {
     const int fd = loopback::connectTo(address, kPort, "127.0.0.1");
     ASSERT_GE(fd, 0);
     loopback::sendAll(fd, soundRequest("0", wavBody(1000), "audio/wav", 100000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The server has begun storing the upload once its part file exists.
+    const auto waitLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(uploads / "audio-transfer-0.part") && std::chrono::steady_clock::now() < waitLimit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(fs::exists(uploads / "audio-transfer-0.part"));
     const auto began = std::chrono::steady_clock::now();
     server.stop();
