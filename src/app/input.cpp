@@ -99,6 +99,7 @@ void App::poll() {
     input.released = false;
     input.consumed = false;
     input.touchLifted = false;
+    input.focusReleased = false;
     pad.pressed = 0;
     pad.released = 0;
     input.wheel = 0;
@@ -134,7 +135,9 @@ void App::poll() {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 // End the held state without a release: a widget must not take focus loss as a click.
+                // A stroke or drag in progress still ends, as a release would end it.
                 pad.held = 0;
+                if (input.held) input.focusReleased = true;
                 input.held = false;
                 panDragging = false;
             }

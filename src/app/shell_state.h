@@ -78,6 +78,8 @@ struct InputState {
     bool released = false;
     bool consumed = false;
     bool touchLifted = false;
+    // A press ended by a window focus loss this frame: gestures end it as a release, widgets see no click.
+    bool focusReleased = false;
     bool pressOnControl = false;
     std::int32_t wheel = 0;
 };

@@ -14,7 +14,7 @@ editor::PointerInput pointerInput(const App& app) {
     pointer.y = app.input.pointerY;
     pointer.pressed = app.input.pressed;
     pointer.held = app.input.held;
-    pointer.released = app.input.released;
+    pointer.released = app.input.released || app.input.focusReleased;
     pointer.dialogOpen = app.modal != Modal::None;
     pointer.panelOpen = app.canvasView.sizePanel || app.canvasView.colorPanel || app.canvasView.toolPanel;
     return pointer;
@@ -77,7 +77,7 @@ void App::updateScreenGestures() {
         if (comments.dragging && input.held) {
             comments.scroll = std::max(0, comments.dragStartY + comments.dragStartScroll - input.pointerY);
         }
-        if (input.released) comments.dragging = false;
+        if (input.released || input.focusReleased) comments.dragging = false;
         const float dt = stepSeconds(t, comments.stickTicks, 0.05f);
         if (!comments.dragging && std::fabs(pad.stickY) > 0.18f) {
             comments.scroll =

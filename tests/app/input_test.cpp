@@ -157,6 +157,7 @@ TEST_F(Pump, LosingFocusEndsTheHeldStateWithoutAClick) {
     app().poll();
     EXPECT_FALSE(app().input.held);
     EXPECT_FALSE(app().input.released);
+    EXPECT_TRUE(app().input.focusReleased);  // gestures end their press; widgets see no click
     EXPECT_EQ(app().pad.held, 0u);
     EXPECT_EQ(app().pad.released, 0u);
     EXPECT_FALSE(app().panDragging);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "screen_app.h"
 
 namespace {
@@ -80,3 +82,47 @@ TEST_F(CanvasScreen, ScreenshotOfADrawnNote) {
 }
 
 }  // namespace
+
+// Alt-Tab while drawing: the stroke ends as a release would end it, without any click.
+TEST_F(CanvasScreen, LosingFocusMidStrokeKeepsTheStrokeAndFreesTheControls) {
+    openNote(1);
+    auto step = [this](SDL_Event event) {
+        harness.push(event);
+        harness.advance(16);
+        harness.frame();
+        harness.present();
+    };
+    auto motion = [](int x, int y) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = x;
+        event.motion.y = y;
+        return event;
+    };
+    auto windowEvent = [](SDL_WindowEventID id) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = static_cast<Uint8>(id);
+        return event;
+    };
+    harness.mouseDown(400, 300);
+    step(motion(400, 300));
+    for (int x = 420; x <= 600; x += 20) step(motion(x, 300));
+    ASSERT_TRUE(app().stroke.started);
+    step(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    step(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_FALSE(app().stroke.started);
+    for (int i = 0; i < 20; ++i) step(motion(120, 665));  // the controls slide back
+    ASSERT_EQ(app().canvasView.uiReveal, 1.0f);
+
+    const std::vector<std::uint8_t> drawn = app().note.document.frames[0].layers[0];
+    const auto marked = std::count_if(drawn.begin(), drawn.end(), [](std::uint8_t v) { return v != 0; });
+    EXPECT_GE(marked, 90);  // 200 screen pixels at half scale
+    clickAt(120, 665);      // the menu button
+    EXPECT_TRUE(app().canvasView.menuOpen);
+    EXPECT_EQ(app().note.document.frames[0].layers[0], drawn);  // the click drew no dot
+    ASSERT_EQ(app().history.undo.size(), 1u);
+    app().undo();
+    EXPECT_TRUE(std::all_of(app().note.document.frames[0].layers[0].begin(),
+                            app().note.document.frames[0].layers[0].end(), [](std::uint8_t v) { return v == 0; }));
+}
