@@ -40,9 +40,12 @@ void openDeleteDialog(App& app) {
 // Makes a spin-off of the shown entry the open note and saves it as a new file.
 void spinOff(App& app) {
     if (app.photo.converting) return;  // the open note may not be replaced meanwhile
+    if (app.library.items.empty()) return;
+    const Item shown = app.library.items[app.library.selection % app.library.items.size()];
     app.openItem(app.library.selection, false);
-    if (!app.note.open && !app.library.items.empty()) app.openItem(app.library.selection, false);
-    if (!app.note.open) return;
+    if (!app.note.open) app.openItem(app.library.selection, false);
+    // A failed open (its toast says why) can leave another note open: never spin that one off.
+    if (!isOpenNote(app, shown)) return;
     const std::string id = app.newId("spinoff");
     if (id.empty()) {
         app.setToast("Secure random ID generation failed");

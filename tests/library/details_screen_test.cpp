@@ -129,6 +129,25 @@ TEST_F(Details, SpinOffMakesANewOwnNoteWithTheLineage) {
     EXPECT_EQ(app().library.items[app().library.selection].path, app().note.path);
 }
 
+TEST_F(Details, SpinOffDoesNothingWhenTheShownEntryCouldNotBeOpened) {
+    const std::string shown = add("00000000000000B1", NoteSpec{.title = "Shown"});
+    // The open note was changed and lives in a folder that has since gone: its save fails, so it
+    // stays open instead of the shown entry.
+    const std::string gone = app().library.root + "/Gone/00000000000000B2.dulk";
+    library_test::openChanged(app(), library_test::makeNote(NoteSpec{.title = "Open", .noteId = "00000000000000B2"}),
+                              gone);
+    clickAt(kSpinoffX, kButtonsY);
+    EXPECT_EQ(app().note.path, gone);
+    EXPECT_EQ(app().note.document.metadata.noteId, "00000000000000B2");
+    EXPECT_EQ(app().note.document.metadata.title, "Open");
+    EXPECT_TRUE(app().note.dirty);
+    EXPECT_EQ(app().toast.text.rfind("Save failed: ", 0), 0u) << app().toast.text;
+    EXPECT_EQ(app().screen.target, Screen::Details);
+    ASSERT_EQ(app().library.items.size(), 1u);
+    EXPECT_EQ(app().library.items[0].path, shown);
+    EXPECT_EQ(std::distance(fs::directory_iterator(currentFolder(app())), fs::directory_iterator{}), 1);
+}
+
 TEST_F(Details, KeysGoBackEditWatchAndDelete) {
     add("00000000000000A7", NoteSpec{});
     app().detailsKeys(PadButton::ZL);
