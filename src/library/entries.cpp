@@ -141,16 +141,14 @@ std::string folderNameFilter(const std::string& typed) {
     return kept;
 }
 
-std::string firstSaveName(const std::string& noteId, const std::function<bool(const std::string&)>& taken,
-                          const std::function<std::string()>& freshId) {
-    const std::string own = noteId + ".dulk";
-    if (!taken(own)) return own;
+std::string firstSaveId(const std::string& noteId, const std::function<bool(const std::string&)>& taken,
+                        const std::function<std::string()>& freshId) {
+    if (!taken(noteId + ".dulk")) return noteId;
     // A fresh WKID colliding with an existing file is next to impossible; a few tries are plenty.
     for (int attempt = 0; attempt < 4; ++attempt) {
         const std::string id = freshId();
         if (id.empty()) return {};
-        const std::string name = id + ".dulk";
-        if (!taken(name)) return name;
+        if (!taken(id + ".dulk")) return id;
     }
     return {};
 }

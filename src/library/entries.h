@@ -70,9 +70,9 @@ std::string spinoffTitle(const std::string& title);
 // A typed folder name with only ASCII letters, digits, spaces, '-' and '_' kept.
 std::string folderNameFilter(const std::string& typed);
 
-// The file name a first save uses: the note's WKID + ".dulk", or, when a file of that name already
-// exists (taken says so), a fresh WKID + ".dulk" whose name is free; empty when no free name is found.
-std::string firstSaveName(const std::string& noteId, const std::function<bool(const std::string&)>& taken,
-                          const std::function<std::string()>& freshId);
+// The note WKID a first save files the note under (as WKID + ".dulk"): its own, or, when a file of
+// that name already exists (taken says so), a fresh WKID whose file name is free; empty when none is.
+std::string firstSaveId(const std::string& noteId, const std::function<bool(const std::string&)>& taken,
+                        const std::function<std::string()>& freshId);
 
 }  // namespace library

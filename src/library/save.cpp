@@ -34,15 +34,18 @@ bool App::saveDocument(bool force) {
         if (m.title.empty()) m.title = defaultTitle;
         const std::string folder = join(library.root, library.folder);
         // The note's own name may already be taken, for instance by the library copy of a gallery
-        // download of this very note; the first save never overwrites another file.
-        const std::string name = library::firstSaveName(
+        // download of this very note; the first save never overwrites another file. A fresh name
+        // becomes the note's WKID too, so that no two library files carry the same note WKID.
+        const std::string id = library::firstSaveId(
             m.noteId, [&](const std::string& candidate) { return fileExists(join(folder, candidate)); },
             [this]() { return newId("note"); });
-        if (name.empty()) {
+        if (id.empty()) {
             setToast("Save failed: could not choose a file name");
             return false;
         }
-        note.path = join(folder, name);
+        if (m.parentId.empty()) m.rootId = id;  // an original is its own root; a spin-off keeps its lineage
+        m.noteId = id;
+        note.path = join(folder, id + ".dulk");
     }
 
     m.editorName = user.nickname;

@@ -202,16 +202,16 @@ TEST(FolderNameFilter, KeepsLettersDigitsSpacesDashesAndUnderscores) {
     EXPECT_EQ(library::folderNameFilter("/.:"), "");
 }
 
-TEST(FirstSaveName, UsesTheNoteWkidUnlessThatFileExists) {
+TEST(FirstSaveId, UsesTheNoteWkidUnlessThatFileExists) {
     const std::set<std::string> existing = {"A1B2C3D4E5F60718.dulk", "1111111111111111.dulk"};
     const auto taken = [&](const std::string& name) { return existing.count(name) != 0; };
     std::vector<std::string> fresh = {"1111111111111111", "2222222222222222"};
     std::size_t next = 0;
     const auto freshId = [&]() { return next < fresh.size() ? fresh[next++] : std::string(); };
-    EXPECT_EQ(library::firstSaveName("0000000000000000", taken, freshId), "0000000000000000.dulk");
+    EXPECT_EQ(library::firstSaveId("0000000000000000", taken, freshId), "0000000000000000");
     EXPECT_EQ(next, 0u);
-    EXPECT_EQ(library::firstSaveName("A1B2C3D4E5F60718", taken, freshId), "2222222222222222.dulk");
-    EXPECT_EQ(library::firstSaveName("A1B2C3D4E5F60718", taken, freshId), "");
+    EXPECT_EQ(library::firstSaveId("A1B2C3D4E5F60718", taken, freshId), "2222222222222222");
+    EXPECT_EQ(library::firstSaveId("A1B2C3D4E5F60718", taken, freshId), "");
 }
 
 }  // namespace

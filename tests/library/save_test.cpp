@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "library/library_fixtures.h"
+#include "note/spinoff.h"
 #include "note/validate.h"
 #include "support/file_bytes.h"
 
@@ -99,18 +100,52 @@ TEST_F(Save, AFailedWriteKeepsTheChangesAndSaysWhy) {
     EXPECT_FALSE(fs::exists(app().note.path));
 }
 
+// Two notes with the same note WKID, one already in the library: the second is filed under a fresh
+// WKID, which becomes its note WKID as well.
 TEST_F(Save, TheFirstSaveNeverOverwritesAFileOfTheSameName) {
     const std::string taken = currentFolder(app()) + "/" + std::string(testsupport::kNoteWkid) + ".dulk";
     writeNote(taken, NoteSpec{.title = "someone else's copy"});
     const std::vector<std::uint8_t> before = testsupport::readFileBytes(taken);
-    openChanged(app(), testsupport::minimalNote());
-    ASSERT_TRUE(app().saveDocument(false));
+    dulk::Document second = testsupport::minimalNote();
+    ASSERT_EQ(second.metadata.noteId, testsupport::kNoteWkid);
+    second.metadata.title = "mine";
+    openChanged(app(), second);
+    ASSERT_TRUE(app().saveDocument(false)) << app().toast.text;
     EXPECT_NE(app().note.path, taken);
     EXPECT_EQ(fs::path(app().note.path).parent_path(), fs::path(currentFolder(app())));
-    EXPECT_TRUE(dulk::isValidWkid(fs::path(app().note.path).stem().string()));
+    const std::string fresh = fs::path(app().note.path).stem().string();
+    EXPECT_TRUE(dulk::isValidWkid(fresh));
     EXPECT_EQ(testsupport::readFileBytes(taken), before);
-    EXPECT_EQ(load(app(), app().note.path).metadata.noteId, testsupport::kNoteWkid);
+    EXPECT_EQ(app().note.document.metadata.noteId, fresh);
+    const dulk::Metadata saved = load(app(), app().note.path).metadata;
+    EXPECT_EQ(saved.noteId, fresh);
+    EXPECT_EQ(saved.rootId, fresh);  // an original stays its own root
+    EXPECT_EQ(saved.title, "mine");
+    ASSERT_EQ(app().library.items.size(), 2u);
+    EXPECT_NE(app().library.items[0].noteId, app().library.items[1].noteId);
+    for (const Item& item : app().library.items) EXPECT_EQ(fs::path(item.path).stem().string(), item.noteId);
+    // Later saves keep the file and its WKID.
+    app().note.dirty = true;
+    ASSERT_TRUE(app().saveDocument(false));
+    EXPECT_EQ(fs::path(app().note.path).stem().string(), fresh);
     EXPECT_EQ(app().library.items.size(), 2u);
+}
+
+TEST_F(Save, ASpinOffFiledUnderAFreshNameKeepsItsLineage) {
+    dulk::Document child;
+    std::string error;
+    ASSERT_TRUE(dulk::createSpinoff(testsupport::minimalNote(), "Ada", app().user.wkid, "00000000000000C1",
+                                    testsupport::kCreatedAt, child, error))
+        << error;
+    child.metadata.authorIdentity = child.metadata.editorIdentity = app().user.identity.publicIdentity;
+    writeNote(currentFolder(app()) + "/00000000000000C1.dulk", NoteSpec{.noteId = "00000000000000C1"});
+    openChanged(app(), child);
+    ASSERT_TRUE(app().saveDocument(false)) << app().toast.text;
+    const dulk::Metadata saved = load(app(), app().note.path).metadata;
+    EXPECT_NE(saved.noteId, "00000000000000C1");
+    EXPECT_EQ(fs::path(app().note.path).stem().string(), saved.noteId);
+    EXPECT_EQ(saved.parentId, testsupport::kNoteWkid);
+    EXPECT_EQ(saved.rootId, testsupport::kNoteWkid);
 }
 
 TEST_F(Save, SelectionAndPageFollowTheSavedNote) {
