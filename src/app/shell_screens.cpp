@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/colors.h"
 #include "app/util.h"
+#include "version.h"
 
 SDL_Rect titleLogoRect(int w, int h) {
     if (w <= 0 || h <= 0) return {0, 0, 0, 0};
@@ -41,7 +42,7 @@ void App::renderTitle() {
         library.selection = 0;
         playEvent("folder_open", "folder_open");
     }
-    text("Ver 0.1.58", 1130, 663, 18, ORANGE, false);
+    text("Ver " + std::string(kVersion), 1130, 663, 18, ORANGE, false);
 }
 
 void App::renderPlayer() {

@@ -1,6 +1,7 @@
 #include "branding/portal_page.h"
 
 #include "transfer/pages.h"
+#include "version.h"
 
 namespace branding::portal {
 
@@ -71,7 +72,7 @@ footer { color: #8c9196; text-align: center; font-size: 14px; }
 <button id="chooseBundle" type="button">Import .config</button>
 <input id="bundleFile" type="file" accept=".config,application/zip" hidden>
 </form>
-<footer>Ver 0.1.58</footer>
+<footer>Ver )PAGE" TAMBERLINO_VERSION R"PAGE(</footer>
 </main>
 <script>
 'use strict';

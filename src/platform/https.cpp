@@ -9,12 +9,13 @@
 #include <optional>
 
 #include "platform/native.h"
+#include "version.h"
 
 namespace desktop::native {
 
 namespace {
 
-constexpr const char* kUserAgent = "Tamberlino Studio/0.1.58 (Linux)";
+constexpr const char* kUserAgent = "Tamberlino Studio/" TAMBERLINO_VERSION " (Linux)";
 constexpr std::size_t kMaxBody = 68157440;  // 65 MiB, both directions
 constexpr std::size_t kExcerptBytes = 300;
 constexpr long kReadUnit = 16384;

@@ -1,5 +1,7 @@
 #include "transfer/pages.h"
 
+#include "version.h"
+
 namespace {
 
 constexpr std::string_view kHeadStart = R"PAGE(<!doctype html>
@@ -114,7 +116,7 @@ const closedText = 'The transfer window in the app was closed before the import 
 </script>
 )PAGE";
 
-constexpr std::string_view kFooterEnd = R"PAGE(<footer>Ver 0.1.58</footer>
+constexpr std::string_view kFooterEnd = R"PAGE(<footer>Ver )PAGE" TAMBERLINO_VERSION R"PAGE(</footer>
 </main>
 )PAGE";
 

@@ -6,6 +6,7 @@
 
 #include "support/run_command.h"
 #include "support/temp_folder.h"
+#include "version.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST(PortalPage, HoldsEveryElementTheScriptAndServerRelyOn) {
         EXPECT_EQ(count(html, std::string("id=\"") + id + "\""), 1u) << id;
     }
     EXPECT_EQ(count(html, "Branding Config Portal"), 2u);
-    EXPECT_EQ(count(html, "Ver 0.1.58"), 1u);
+    EXPECT_EQ(count(html, "<footer>Ver " + std::string(kVersion) + "</footer>"), 1u);
     EXPECT_EQ(count(html, "'Authorization': 'Bearer ' + "), 2u);
     EXPECT_EQ(count(html, "setInterval(pollConnection,2000);"), 1u);
     EXPECT_EQ(count(html, "{{"), 0u);

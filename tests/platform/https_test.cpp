@@ -11,6 +11,7 @@
 
 #include "platform/native.h"
 #include "support/temp_folder.h"
+#include "version.h"
 
 extern char** environ;
 
@@ -105,7 +106,8 @@ TEST_F(HttpsRequest, SendsThePathMethodHeadersAndBodyAsGiven) {
     EXPECT_EQ(error_, "");
     const std::string echoed = text();
     EXPECT_EQ(echoed.substr(0, echoed.find('\n', echoed.find('\n') + 1)), "POST\n/echo/a%2Fb/../c?x=%20y&z");
-    EXPECT_NE(echoed.find("\nUser-Agent: Tamberlino Studio/0.1.58 (Linux)\n"), std::string::npos) << echoed;
+    EXPECT_NE(echoed.find("\nUser-Agent: Tamberlino Studio/" + std::string(kVersion) + " (Linux)\n"), std::string::npos)
+        << echoed;
     EXPECT_NE(echoed.find("\nX-WKNX-Key: ABC\n"), std::string::npos);
     EXPECT_NE(echoed.find("\nContent-Type: text/plain\n"), std::string::npos);
     EXPECT_NE(echoed.find("\nbody-length 3\n"), std::string::npos);

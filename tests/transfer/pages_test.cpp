@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "version.h"
+
 namespace {
 
 std::size_t count(const std::string& text, std::string_view what) {
@@ -44,7 +46,7 @@ TEST(TransferPages, CarryTheirTitlesAndPlaceholders) {
     EXPECT_NE(sound.find("'Adding audio to the Flip\\u003C>…'"), std::string::npos);
     EXPECT_NE(sound.find("'Audio added to the Flip\\u003C>.'"), std::string::npos);
     EXPECT_NE(sound.find("your Flip&lt;&gt;."), std::string::npos);
-    EXPECT_NE(sound.find("Ver 0.1.58"), std::string::npos);
+    EXPECT_NE(sound.find("<footer>Ver " + std::string(kVersion) + "</footer>"), std::string::npos);
     EXPECT_EQ(count(sound, "{{NOTE"), 0u);
 
     const std::string photo = brandedPage(kPhotoPage, "Flip");
