@@ -1,4 +1,5 @@
-// Minimal stand-in for the portal pick-up until the branding portal lands.
+// Stand-ins until the branding portal lands. What the user sees: the Custom Branding dialog shows only
+// its title and close button, and branding sent from a portal page is never applied.
 #include "app/app.h"
 
 void App::consumeBrandingConfig() {

@@ -1,4 +1,5 @@
-// Minimal stand-ins for the gallery client's App entry points until the gallery client lands.
+// Stand-ins until the gallery client lands. What the user sees: "Tamberlino Gallery" and "Upload to
+// Gallery" do nothing, and Check for Updates ends with "Couldn't check for updates. Try again later.".
 #include "app/app.h"
 
 void App::enterGallery() {}
@@ -17,7 +18,11 @@ void App::postGalleryComment() {}
 void App::loadGalleryPostChannels() {}
 void App::deleteGalleryItem() {}
 void App::startUpdateDownload() {}
-int App::updateThreadEntry(void*) { return 0; }
+int App::updateThreadEntry(void* data) {
+    // Reports a failed check: without the done flag the busy figure would stay and refuse every click.
+    static_cast<App*>(data)->updateCheck.done.store(true, std::memory_order_release);
+    return 0;
+}
 void App::renderGalleryPage() { background(); }
 void App::renderGallery() { background(); }
 void App::renderGalleryProfile() { background(); }
