@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,9 @@ struct BrandingConfigServer::State {
     std::string dataDir;
     std::string assetsDir;
     std::string code;
-    // Worker thread only from here on.
+    // Several workers serve at once: pairing and every route behind the session run under this
+    // lock, one request at a time, and so do the fields below.
+    std::mutex session;
     std::string token;               // 64 lower-case hexadecimal characters once paired
     std::uint32_t pairedAddress = 0;  // 0 never matches a peer
     std::uint32_t failedAttempts = 0;
@@ -44,9 +47,10 @@ void textReply(int socket, int status, std::string_view reason, std::string_view
 // Appends "<unix seconds> <message>" to the event log; best effort.
 void logEvent(const State& state, std::string_view message);
 
-// POST /api/connect with the request's bearer value.
+// POST /api/connect with the request's bearer value; the caller holds the session lock.
 void pair(State& state, int socket, std::uint32_t peer, const std::string& bearer);
 // Paired, from the paired address, with the current token; refreshes lastSeen when it passes.
+// The caller holds the session lock.
 bool authorised(State& state, std::uint32_t peer, const std::string& bearer);
 
 // Reads one request from the connection and sends exactly one reply.

@@ -17,14 +17,12 @@ namespace branding::portal {
 namespace {
 
 constexpr std::size_t kMaxRequestBytes = 16384;
-constexpr std::size_t kBodyReceiveBytes = 8192;
 constexpr std::uint32_t kMaxContentLength = 8404992;  // the largest bundle and some slack
 constexpr std::uint64_t kMaxFontBytes = 4194304;
 constexpr std::uint32_t kMinImageBytes = 8;
 constexpr std::uint32_t kMaxFrameBytes = 131072;
 constexpr std::uint32_t kMinBundleBytes = 22;
 constexpr std::uint64_t kMaxBundleFileBytes = 9437184;
-constexpr int kDrainMs = 5000;
 
 constexpr std::string_view kPngSignature("\x89PNG\r\n\x1A\n", 8);
 
@@ -33,7 +31,9 @@ struct Request {
     std::string path;
     std::string bearer;
     std::uint32_t contentLength = 0;
-    std::string body;
+    std::string body;       // what came with the head, then the whole body once received
+    bool bodyDone = false;  // received whole, or given up on
+    bool bodyPending() const { return !bodyDone && body.size() < contentLength; }
 };
 
 std::string join(const std::string& folder, std::string_view name) { return folder + "/" + std::string(name); }
@@ -99,36 +99,42 @@ std::uint32_t contentLength(std::string_view head) {
 
 enum class Received { Whole, Broken, Oversized };
 
-// Reads the head (bounded in size and in time) and exactly Content-Length bytes of body.
-Received readRequest(int socket, Request& request) {
+// Reads the head, bounded in size and in time, and keeps the body bytes that came with it (at most
+// Content-Length); the body itself is received only for a request that passed the session check.
+Received readHead(int socket, std::string& head, Request& request) {
     std::string buffer;
     std::size_t headEnd = 0;
     if (!transfer::receiveHead(socket, buffer, headEnd)) {
         return buffer.size() > transfer::kMaxHeadBytes ? Received::Oversized : Received::Broken;
     }
     if (buffer.size() > kMaxRequestBytes) return Received::Oversized;
-    const std::string_view head = std::string_view(buffer).substr(0, headEnd - 4);
+    head.assign(buffer, 0, headEnd - 4);
     request.contentLength = contentLength(head);
     if (request.contentLength > kMaxContentLength) return Received::Oversized;
 
     const std::size_t lineEnd = head.find("\r\n");
     std::string version;  // read and not used
-    transfer::splitRequestLine(head.substr(0, lineEnd), request.method, request.path, version);
-    const std::string_view headers = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
+    transfer::splitRequestLine(std::string_view(head).substr(0, lineEnd), request.method, request.path, version);
+    const std::string_view headers =
+        lineEnd == std::string::npos ? std::string_view() : std::string_view(head).substr(lineEnd + 2);
     request.bearer = lineValue(headers, "Authorization: Bearer ");
-
-    const std::size_t length = request.contentLength;
-    request.body.reserve(length);
-    request.body.assign(buffer, headEnd, length);
-    char chunk[kBodyReceiveBytes];
-    while (request.body.size() < length) {
-        const std::size_t want = std::min(sizeof chunk, length - request.body.size());
-        const ssize_t got = ::recv(socket, chunk, want, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return Received::Broken;
-        request.body.append(chunk, static_cast<std::size_t>(got));
-    }
+    request.body.assign(buffer, headEnd, request.contentLength);
     return Received::Whole;
+}
+
+// Receives the rest of exactly Content-Length bytes of body, under the body pace.
+bool receiveBody(int socket, Request& request) {
+    const std::size_t length = request.contentLength;
+    std::size_t have = request.body.size();
+    transfer::BodyReader reader(socket, length, have);
+    request.body.resize(length);
+    request.bodyDone = true;  // a client that fell behind is not drained either
+    while (reader.remaining() > 0) {
+        const long got = reader.receive(request.body.data() + have, length - have);
+        if (got < 0) return false;
+        have += static_cast<std::size_t>(got);
+    }
+    return true;
 }
 
 void serveFont(const State& state, int socket) {
@@ -366,7 +372,7 @@ char loadingDigit(const std::string& path) {
     return digit >= '0' && digit <= '7' ? digit : 0;
 }
 
-void route(State& state, int socket, std::uint32_t peer, const Request& request) {
+void route(State& state, int socket, std::uint32_t peer, Request& request) {
     const std::string& method = request.method;
     const std::string& path = request.path;
     const bool get = method == "GET";
@@ -389,12 +395,19 @@ void route(State& state, int socket, std::uint32_t peer, const Request& request)
         textReply(socket, 200, "OK", "Branding portal build: save-diagnostics-1");
         return;
     }
+    // Pairing and the session routes change the session and the data folder: one at a time.
+    const std::lock_guard<std::mutex> alone(state.session);
     if (post && path == "/api/connect") {
         pair(state, socket, peer, request.bearer);
         return;
     }
+    // Decided from the head alone: no body byte of a request without the session is read.
     if (!authorised(state, peer, request.bearer)) {
         textReply(socket, 403, "Forbidden", "Connect using the code shown in the app first.");
+        return;
+    }
+    if (!receiveBody(socket, request)) {
+        textReply(socket, 400, "Bad Request", "Invalid request.");
         return;
     }
     if (get && path == "/api/status") {
@@ -461,15 +474,22 @@ bool validName(std::string_view text) {
 
 void handle(State& state, int socket, std::uint32_t peer) {
     Request request;
-    const Received received = readRequest(socket, request);
+    std::string head;
+    const Received received = readHead(socket, head, request);
     if (received != Received::Whole) {
         textReply(socket, 400, "Bad Request", "Invalid request.");
-        // The client may still be sending what was refused; let it finish so that it reads the
-        // reply instead of a reset connection.
-        if (received == Received::Oversized) transfer::drainAndHalfClose(socket, kDrainMs);
+        // The client may still be sending what was refused; let it finish a little so that it
+        // reads the reply instead of a reset connection.
+        if (received == Received::Oversized) transfer::drainAndHalfClose(socket);
         return;
     }
-    route(state, socket, peer, request);
+    if (transfer::foreignRequest(head, state.bindAddress, BrandingConfigServer::kPort)) {
+        textReply(socket, 403, "Forbidden", transfer::kForeignText);
+    } else {
+        route(state, socket, peer, request);
+    }
+    // A reply sent before the body was read (a refusal from the head): the same bounded drain.
+    if (request.bodyPending()) transfer::drainAndHalfClose(socket);
 }
 
 }  // namespace branding::portal

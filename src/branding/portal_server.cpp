@@ -12,7 +12,6 @@ namespace branding::portal {
 
 namespace {
 
-constexpr int kListenBacklog = 4;
 constexpr std::uint32_t kMaxFailedAttempts = 7;
 constexpr std::uint64_t kRecentSeconds = 6;
 
@@ -117,7 +116,7 @@ bool BrandingConfigServer::start(const std::string& bindAddress, const std::stri
         return false;
     }
     const auto serve = [fresh](int socket, std::uint32_t peer) { branding::portal::handle(*fresh, socket, peer); };
-    switch (fresh->loop.start(bindAddress, kPort, branding::portal::kListenBacklog, serve)) {
+    switch (fresh->loop.start(bindAddress, kPort, serve)) {
         case transfer::ServeLoop::Failure::Socket:
             error = "Could not create the local web server.";
             break;

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <sys/socket.h>
@@ -17,6 +20,7 @@
 
 struct AudioUploadServer::ServerState {
     std::atomic<bool> connected{false};
+    std::atomic<std::uint32_t> pairedAddress{0};  // written before connected is set
     std::atomic<std::int32_t> completedSlot{-1};
     std::atomic<UploadStatus> status{UploadStatus::Idle};
     bool photoMode = false;
@@ -26,9 +30,11 @@ struct AudioUploadServer::ServerState {
     std::string noteName;
     std::string code;
     std::string token;
-    std::uint32_t pairedAddress = 0;
-    std::uint32_t failedAttempts = 0;
     std::uint64_t run = 0;
+    // Several workers serve at once: pairing and the stores each run alone.
+    std::mutex pairing;
+    std::uint32_t failedAttempts = 0;  // under pairing
+    std::mutex storing;
     transfer::ServeLoop loop;  // last, so that it stops before the fields it serves go
 };
 
@@ -36,8 +42,8 @@ namespace {
 
 using ServerState = AudioUploadServer::ServerState;
 
-constexpr int kListenBacklog = 2;
-constexpr std::size_t kBodyReceiveBytes = 8192;
+// A body goes from the socket to the file in pieces this large, written with one write() each.
+constexpr std::size_t kBodyChunkBytes = 1 << 20;
 constexpr std::uint64_t kMinWavBytes = 12;
 constexpr std::uint64_t kMaxWavBytes = 33554432;
 constexpr std::uint64_t kMaxEffectBytes = 3145728;
@@ -109,31 +115,49 @@ bool readFont(const std::string& path, std::vector<char>& bytes) {
     return true;
 }
 
-// Streams the body to the file: first what came with the head, then the socket in pieces.
-// prefix keeps the first bytes for the container check. True when all `length` bytes were written.
-bool receiveBody(Connection& c, std::FILE* file, std::string_view buffered, std::uint64_t length,
-                 std::string* prefix) {
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, data, size);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        data += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+int createFile(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }
+
+// Streams the body to the file: first what came with the head, then the socket in large pieces,
+// each filled by as many receives as it takes and written with one write(), under the body pace.
+// prefix receives the first bytes for the container check. True when all `length` bytes were written.
+bool receiveBody(Connection& c, int fd, std::string_view buffered, std::uint64_t length, std::string* prefix) {
     c.bodyPending = false;
-    std::uint64_t written = 0;
-    auto write = [&](const char* data, std::size_t size) {
+    const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(buffered.size(), length));
+    auto keepPrefix = [prefix](const char* data, std::size_t size) {
         if (prefix && prefix->size() < kMinWavBytes) {
             prefix->append(data, std::min<std::size_t>(size, kMinWavBytes - prefix->size()));
         }
-        if (std::fwrite(data, 1, size, file) != size) return false;
-        written += size;
-        return true;
     };
-    const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(buffered.size(), length));
-    if (first > 0 && !write(buffered.data(), first)) return false;
-    char chunk[kBodyReceiveBytes];
-    while (written < length && c.state.loop.running()) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, length - written));
-        const ssize_t got = ::recv(c.socket, chunk, want, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        if (!write(chunk, static_cast<std::size_t>(got))) return false;
+    keepPrefix(buffered.data(), first);
+    if (first > 0 && !writeAll(fd, buffered.data(), first)) return false;
+    transfer::BodyReader reader(c.socket, length, first);
+    if (reader.remaining() == 0) return true;
+    const std::size_t chunkSize = static_cast<std::size_t>(std::min<std::uint64_t>(kBodyChunkBytes, reader.remaining()));
+    const std::unique_ptr<char[]> chunk(new char[chunkSize]);
+    while (reader.remaining() > 0) {
+        const std::size_t target = static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize, reader.remaining()));
+        std::size_t filled = 0;
+        while (filled < target) {
+            if (!c.state.loop.running()) return false;
+            const long got = reader.receive(chunk.get() + filled, target - filled);
+            if (got < 0) return false;
+            filled += static_cast<std::size_t>(got);
+        }
+        keepPrefix(chunk.get(), filled);
+        if (!writeAll(fd, chunk.get(), filled)) return false;
     }
-    return written == length;
+    return true;
 }
 
 void publish(ServerState& state, int slot) {
@@ -143,37 +167,45 @@ void publish(ServerState& state, int slot) {
 }
 
 void storeUpload(Connection& c, int track, std::string_view buffered, std::uint64_t length) {
-    const std::string digit(1, static_cast<char>('0' + track));
-    const std::string part = c.state.uploadDir + "/audio-transfer-" + digit + ".part";
-    const std::string wav = c.state.uploadDir + "/audio-transfer-" + digit + ".wav";
-    std::FILE* file = std::fopen(part.c_str(), "wb");
-    if (!file) {
+    const std::string name = c.state.uploadDir + "/audio-transfer-" + std::string(1, static_cast<char>('0' + track));
+    const std::string part = name + ".part";
+    const std::string wav = name + ".wav";
+    const std::string stale = name + ".stale";
+    const int file = createFile(part);
+    if (file < 0) {
         respondText(c.socket, 500, "Internal Server Error", "Could not save the upload.");
         return;
     }
     std::string prefix;
     if (!receiveBody(c, file, buffered, length, &prefix)) {
-        std::fclose(file);
+        ::close(file);
         std::remove(part.c_str());
         respondText(c.socket, 400, "Bad Request", "Upload was interrupted.");
         return;
     }
     if (prefix.compare(0, 4, "RIFF") != 0 || prefix.compare(8, 4, "WAVE") != 0) {
-        std::fclose(file);
+        ::close(file);
         std::remove(part.c_str());
         respondText(c.socket, 415, "Unsupported Media Type", "This file is not a valid WAV container.");
         return;
     }
-    const bool flushed = std::fflush(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    // rename replaces an earlier ".wav" of the track in one step.
-    if (!flushed || !closed || std::rename(part.c_str(), wav.c_str()) != 0) {
+    const bool closed = ::close(file) == 0;
+    // An earlier ".wav" of the track is moved aside and removed only after the reply: freeing a
+    // large file's cached pages takes a while, and the browser need not wait for it.
+    const bool hadEarlier = std::rename(wav.c_str(), stale.c_str()) == 0;
+    if (!closed || std::rename(part.c_str(), wav.c_str()) != 0) {
         std::remove(part.c_str());
+        if (hadEarlier) std::remove(stale.c_str());
         respondText(c.socket, 500, "Internal Server Error", "Could not finalize the upload.");
         return;
     }
     publish(c.state, track);
     respondText(c.socket, 200, "OK", "WAV received by Dorvel. Importing now.");
+    if (hadEarlier) {
+        // The whole body was read, so the half-close ends the reply for the browser at once.
+        ::shutdown(c.socket, SHUT_WR);
+        std::remove(stale.c_str());
+    }
 }
 
 void storePhotoUpload(Connection& c, std::string_view buffered, std::uint64_t length,
@@ -197,14 +229,13 @@ void storePhotoUpload(Connection& c, std::string_view buffered, std::uint64_t le
     }
     const std::string pixels = join(c.state.uploadDir, "photo-transfer.rgba");
     const std::string options = join(c.state.uploadDir, "photo-transfer.cfg");
-    std::FILE* file = std::fopen(pixels.c_str(), "wb");
-    if (!file) {
+    const int file = createFile(pixels);
+    if (file < 0) {
         respondText(c.socket, 500, "Internal Server Error", "Could not open the photo transfer file.");
         return;
     }
     bool ok = receiveBody(c, file, buffered, length, nullptr);
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
+    ok = ::close(file) == 0 && ok;
     if (!ok) {
         std::remove(pixels.c_str());
         respondText(c.socket, 400, "Bad Request", "Photo upload was interrupted.");
@@ -212,9 +243,9 @@ void storePhotoUpload(Connection& c, std::string_view buffered, std::uint64_t le
     }
     const std::string lines = std::to_string(layer) + "\n" + mode + "\n" + dither + "\n" + std::to_string(size) +
                               "\n" + std::to_string(x) + "\n" + std::to_string(y) + "\n";
-    std::FILE* cfg = std::fopen(options.c_str(), "wb");
-    bool saved = cfg && std::fwrite(lines.data(), 1, lines.size(), cfg) == lines.size();
-    if (cfg) saved = std::fclose(cfg) == 0 && saved;
+    const int cfg = createFile(options);
+    bool saved = cfg >= 0 && writeAll(cfg, lines.data(), lines.size());
+    if (cfg >= 0) saved = ::close(cfg) == 0 && saved;
     if (!saved) {
         std::remove(pixels.c_str());
         respondText(c.socket, 500, "Internal Server Error", "Could not save photo options.");
@@ -226,6 +257,8 @@ void storePhotoUpload(Connection& c, std::string_view buffered, std::uint64_t le
 
 // The checks every upload passes before its body is read, in their order.
 void upload(Connection& c, bool photo, const transfer::RequestHead& head, std::string_view buffered) {
+    // One upload at a time, from the waiting-slot check until its slot is raised.
+    const std::lock_guard<std::mutex> alone(c.state.storing);
     if (c.state.completedSlot.load() >= 0) {
         respondText(c.socket, 409, "Conflict", "The previous upload is still being added in the app.");
         return;
@@ -268,7 +301,8 @@ void upload(Connection& c, bool photo, const transfer::RequestHead& head, std::s
 
 void pair(Connection& c, const transfer::RequestHead& head) {
     ServerState& s = c.state;
-    if (s.connected.load() && c.peer != s.pairedAddress) {
+    const std::lock_guard<std::mutex> alone(s.pairing);
+    if (s.connected.load() && c.peer != s.pairedAddress.load()) {
         respondText(c.socket, 409, "Conflict", "Another device is already connected. Reopen Sound to pair again.");
         return;
     }
@@ -281,14 +315,14 @@ void pair(Connection& c, const transfer::RequestHead& head) {
         respondText(c.socket, 403, "Forbidden", "Connection code is incorrect.");
         return;
     }
-    s.pairedAddress = c.peer;
+    s.pairedAddress.store(c.peer);
     s.connected.store(true);
     respondText(c.socket, 200, "OK", s.token);
 }
 
 bool tokenAccepted(const Connection& c, const transfer::RequestHead& head) {
     const ServerState& s = c.state;
-    const bool fromPaired = s.connected.load() && c.peer == s.pairedAddress;
+    const bool fromPaired = s.connected.load() && c.peer == s.pairedAddress.load();
     const bool tokenMatches = transfer::constantTimeEqual(head.header("authorization"), "Bearer " + s.token);
     return fromPaired && tokenMatches;
 }
@@ -351,7 +385,7 @@ void serveClient(ServerState& state, int socket, std::uint32_t peer) {
     if (!transfer::receiveHead(socket, buffer, headEnd)) {
         respondText(socket, 400, "Bad Request", "Invalid HTTP request.");
         // An oversized head may still be arriving; a closed or silent client has nothing more.
-        if (buffer.size() > transfer::kMaxHeadBytes) transfer::drainAndHalfClose(socket, transfer::kHeadDeadlineMs);
+        if (buffer.size() > transfer::kMaxHeadBytes) transfer::drainAndHalfClose(socket);
         return;
     }
     transfer::RequestHead head;
@@ -369,10 +403,14 @@ void serveClient(ServerState& state, int socket, std::uint32_t peer) {
     std::uint64_t length = 0;
     c.bodyPending = head.has("transfer-encoding") ||
                     (parseUnsigned(head.header("content-length"), length) && length > buffered.size());
-    route(c, head, buffered);
-    // A reply sent before the body was read (a refused upload): let the browser finish sending so
-    // that it reads the reply instead of a reset connection.
-    if (c.bodyPending) transfer::drainAndHalfClose(socket, transfer::kHeadDeadlineMs);
+    if (transfer::foreignRequest(std::string_view(buffer).substr(0, headEnd - 4), state.bindAddress, AudioUploadServer::kPort)) {
+        respondText(socket, 403, "Forbidden", transfer::kForeignText);
+    } else {
+        route(c, head, buffered);
+    }
+    // A reply sent before the body was read (a refused upload): let the browser finish sending a
+    // small body so that it reads the reply instead of a reset connection.
+    if (c.bodyPending) transfer::drainAndHalfClose(socket);
 }
 
 bool validCode(const std::string& code) {
@@ -420,7 +458,7 @@ bool AudioUploadServer::start(const std::string& bindAddress, const std::string&
     fresh->token = transfer::lowerHex(secret, sizeof secret);
 
     const auto serve = [fresh](int socket, std::uint32_t peer) { serveClient(*fresh, socket, peer); };
-    switch (fresh->loop.start(bindAddress, kPort, kListenBacklog, serve)) {
+    switch (fresh->loop.start(bindAddress, kPort, serve)) {
         case transfer::ServeLoop::Failure::Socket:
             error = "Could not create the upload socket.";
             break;

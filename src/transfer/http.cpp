@@ -1,5 +1,6 @@
 #include "transfer/http.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -102,16 +103,18 @@ void closeSocket(int socket) {
     if (socket >= 0) ::close(socket);
 }
 
-void drainAndHalfClose(int socket, int deadlineMs) {
+void drainAndHalfClose(int socket, int deadlineMs, std::size_t maxBytes) {
     ::shutdown(socket, SHUT_WR);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     char scratch[16384];
-    for (;;) {
+    std::size_t discarded = 0;
+    while (discarded < maxBytes) {
         const int left = remainingMs(deadline);
         if (left == 0 || !readable(socket, left)) return;
         const ssize_t got = ::recv(socket, scratch, sizeof scratch, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return;
+        discarded += static_cast<std::size_t>(got);
     }
 }
 
@@ -218,6 +221,68 @@ bool receiveHead(int socket, std::string& buffer, std::size_t& headEnd, int dead
         if (got <= 0) return false;
         buffer.append(chunk, static_cast<std::size_t>(got));
     }
+}
+
+BodyReader::BodyReader(int socket, std::uint64_t length, std::uint64_t received, BodyPace pace)
+    : socket_(socket),
+      length_(length),
+      received_(received < length ? received : length),
+      pace_(pace),
+      lastByte_(std::chrono::steady_clock::now()),
+      windowEnd_(lastByte_ + std::chrono::milliseconds(pace.windowMs)),
+      windowStart_(0) {}
+
+long BodyReader::receive(char* into, std::size_t size) {
+    if (failed_) return -1;
+    const std::uint64_t lacking = length_ - received_;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, lacking));
+    if (want == 0) return 0;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= windowEnd_) {
+            const std::uint64_t owed = std::min<std::uint64_t>(pace_.windowBytes, length_ - windowStart_);
+            if (received_ - windowStart_ < owed) break;
+            windowStart_ = received_;
+            windowEnd_ = now + std::chrono::milliseconds(pace_.windowMs);
+            continue;
+        }
+        const auto stallEnd = lastByte_ + std::chrono::milliseconds(pace_.stallMs);
+        if (now >= stallEnd) break;
+        const int wait = remainingMs(std::min(windowEnd_, stallEnd));
+        if (!readable(socket_, std::max(1, wait))) continue;
+        const ssize_t got = ::recv(socket_, into, want, 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (got <= 0) break;
+        received_ += static_cast<std::uint64_t>(got);
+        lastByte_ = std::chrono::steady_clock::now();
+        return static_cast<long>(got);
+    }
+    failed_ = true;
+    return -1;
+}
+
+bool foreignRequest(std::string_view head, std::string_view address, std::uint16_t port) {
+    const std::string host = std::string(address) + ":" + std::to_string(port);
+    const std::string origin = "http://" + host;
+    int hosts = 0;
+    int origins = 0;
+    std::size_t start = head.find("\r\n");
+    while (start != std::string_view::npos) {
+        start += 2;
+        std::size_t end = head.find("\r\n", start);
+        const std::string_view line = head.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        start = end;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string name = lowerAscii(trim(line.substr(0, colon)));
+        const std::string_view value = trim(line.substr(colon + 1));
+        if (name == "host") {
+            if (++hosts > 1 || value != host) return true;
+        } else if (name == "origin") {
+            if (++origins > 1 || value != origin) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace transfer

@@ -4,6 +4,7 @@
 // POSIX sockets; every send uses MSG_NOSIGNAL so a browser that goes away cannot raise SIGPIPE.
 // The once-per-process transfer::initialize is the platform layer's (platform/desktop.h).
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -38,10 +39,15 @@ int acceptClient(int listener, std::uint32_t& peer);
 // Closes a socket, ignoring -1.
 void closeSocket(int socket);
 
+// Bounds of the drain after a refusal: long enough for a browser that sends a small body with its
+// head to finish and read the reply, short enough that a trickling client cannot hold a worker.
+inline constexpr int kDrainMs = 2000;
+inline constexpr std::size_t kDrainBytes = 65536;
+
 // After a reply sent while the client may still be sending (a refused upload, an oversized
-// head): half-close, then read and discard until the client closes or the time is up, so the
-// browser reads the reply instead of a connection reset.
-void drainAndHalfClose(int socket, int deadlineMs);
+// head): half-close, then read and discard until the client closes, the time is up or maxBytes
+// were discarded, so the browser reads the reply instead of a connection reset.
+void drainAndHalfClose(int socket, int deadlineMs = kDrainMs, std::size_t maxBytes = kDrainBytes);
 
 // "HTTP/1.1 <status> <reason>" and the fixed header lines, ending with the blank line.
 // pagePolicy adds the Content-Security-Policy line that lets a self-contained page run.
@@ -90,5 +96,50 @@ inline constexpr int kSocketTimeoutMs = 5000;          // one receive or send of
 // Receives until the buffer holds "\r\n\r\n"; headEnd is the offset just past it. False when the
 // limit is passed, the peer closes, a receive fails or times out, or the overall deadline passes.
 bool receiveHead(int socket, std::string& buffer, std::size_t& headEnd, int deadlineMs = kHeadDeadlineMs);
+
+// The minimum pace of a request body: after every window the client must have sent at least
+// windowBytes in that window, or the rest of the body. A slow but steady link passes (64 KiB in 5 s
+// is 13 KiB/s); a client that trickles a few bytes to stay inside the per-receive time-out does not.
+// No byte for stallMs ends the body too, as the per-receive time-out does.
+struct BodyPace {
+    int windowMs = 5000;
+    std::size_t windowBytes = 65536;
+    int stallMs = kSocketTimeoutMs;
+};
+
+// Receives one request body of a known length from a connection, under the pace above and the
+// per-receive time-out. Each server decides from the head whether to read a body at all.
+class BodyReader {
+public:
+    // received: the body bytes that came with the head (they count toward the first window).
+    BodyReader(int socket, std::uint64_t length, std::uint64_t received, BodyPace pace = {});
+
+    // Receives at most size bytes, and never more than the body still lacks. Returns the count
+    // received (0 once the body is complete), or -1 when the client closed, a receive failed, or
+    // the client fell behind the pace; after -1 every call returns -1.
+    long receive(char* into, std::size_t size);
+
+    std::uint64_t remaining() const { return length_ - received_; }
+
+private:
+    int socket_;
+    std::uint64_t length_;
+    std::uint64_t received_;
+    BodyPace pace_;
+    std::chrono::steady_clock::time_point lastByte_;
+    std::chrono::steady_clock::time_point windowEnd_;
+    std::uint64_t windowStart_;  // received_ when the window began
+    bool failed_ = false;
+};
+
+// The "Host" and "Origin" headers of a request head (the bytes before the blank line) against the
+// server's own address and port: true when a Host header names anything else, an Origin header is
+// anything but "http://address:port", or either header is repeated. A browser always sends Host and
+// sends Origin with every cross-site POST, so this refuses DNS rebinding and pages of other sites;
+// a client without a Host header is not a browser and gains nothing it could not have by sending one.
+bool foreignRequest(std::string_view head, std::string_view address, std::uint16_t port);
+
+// The reply to a foreign request (403 Forbidden).
+inline constexpr std::string_view kForeignText = "Open this page at the address shown in the app.";
 
 }  // namespace transfer

@@ -15,14 +15,6 @@ namespace portaltest {
 
 constexpr const char* kCode = "482-915";
 
-// One request as a browser would write it; Content-Length is added when there is a body.
-inline std::string request(const std::string& method, const std::string& path, const std::string& headers = "",
-                           const std::string& body = "") {
-    std::string text = method + " " + path + " HTTP/1.1\r\nHost: portal\r\n" + headers;
-    if (!body.empty()) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    return text + "\r\n" + body;
-}
-
 inline std::string bearer(const std::string& value) { return "Authorization: Bearer " + value + "\r\n"; }
 
 inline std::string fileText(const std::string& path) {
@@ -40,6 +32,17 @@ protected:
     BrandingConfigServer server;
 
     void SetUp() override { ASSERT_TRUE(startPortal("Tamberlino Studio", "Tamberlino", "Tamberlinos")); }
+
+    // One request as a browser would write it, with the portal's own Host; Content-Length is
+    // added when there is a body.
+    std::string request(const std::string& method, const std::string& path, const std::string& headers = "",
+                        const std::string& body = "") const {
+        std::string text = method + " " + path + " HTTP/1.1\r\nHost: " + hostHeader() + "\r\n" + headers;
+        if (!body.empty()) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        return text + "\r\n" + body;
+    }
+
+    std::string hostHeader() const { return address + ":" + std::to_string(BrandingConfigServer::kPort); }
 
     bool startPortal(const std::string& app, const std::string& singular, const std::string& plural) {
         std::string error;

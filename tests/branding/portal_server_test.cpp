@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
 #include "platform/services.h"
 #include "portal_fixture.h"
+#include "support/hostile_clients.h"
 
 namespace {
 
@@ -182,6 +184,77 @@ TEST_F(PortalServer, StopEndsAStalledRequestPromptly) {
     EXPECT_FALSE(server.isRunning());
     ::close(fd);
     server.stop();  // stopping a stopped server does nothing
+}
+
+// A normal request of the paired browser is answered while four clients, each from its own
+// address, try to hold the portal: a trickled head, a refused upload whose body is trickled, a
+// silent connection, and an unpaired bundle import of the largest length trickled on. The bounds
+// are far from what a working portal takes, so that a loaded machine cannot make them fail.
+TEST_F(PortalServer, AnswersANormalClientWhileFourHostileClientsHoldConnections) {
+    const std::string token = pair();
+    ASSERT_FALSE(token.empty());
+    const std::string hostLine = "Host: " + hostHeader() + "\r\n";
+    hostile::Crowd crowd(address, BrandingConfigServer::kPort,
+                         {{"GET / HTTP/1.1\r\n" + hostLine + "X-Slow: ", "abcdefgh"},
+                          {"PUT /api/logo HTTP/1.1\r\n" + hostLine + "Content-Length: 100000\r\n\r\n\x89PNG", "x"},
+                          {"", ""},
+                          {"POST /api/bundle HTTP/1.1\r\n" + hostLine + "Content-Length: 8404992\r\n\r\n", "y"}});
+    ASSERT_TRUE(crowd.waitUntilAllConnected(std::chrono::seconds(10)));
+    const auto answers = hostile::normalRequests(address, BrandingConfigServer::kPort,
+                                                 request("GET", "/api/status", bearer(token)), "", 10,
+                                                 std::chrono::milliseconds(500), std::chrono::seconds(25));
+    crowd.stop();
+    for (const hostile::Answer& answer : answers) EXPECT_EQ(bodyOf(answer.reply), "{\"connected\":true}");
+    hostile::expectPromptAnswers(answers);
+    EXPECT_GE(crowd.connections(), 4);
+}
+
+// The session is checked from the head: an unpaired upload is refused before any of its body.
+TEST_F(PortalServer, RefusesAnUnpairedUploadBeforeItsBody) {
+    const int fd = loopback::connectTo(address, BrandingConfigServer::kPort);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(loopback::sendAll(fd, "POST /api/bundle HTTP/1.1\r\nContent-Length: 8404992\r\n\r\nPK"));
+    const std::string reply = loopback::readAll(fd, 10000);
+    ::close(fd);
+    EXPECT_EQ(statusOf(reply), "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(bodyOf(reply), "Connect using the code shown in the app first.");
+}
+
+// The paired browser's body must keep the minimum pace too.
+TEST_F(PortalServer, CutsABodyThatFallsBehindTheMinimumPace) {
+    const std::string token = pair();
+    ASSERT_FALSE(token.empty());
+    const int fd = loopback::connectTo(address, BrandingConfigServer::kPort);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(loopback::sendAll(fd, "PUT /api/logo HTTP/1.1\r\n" + bearer(token) + "Content-Length: 100000\r\n\r\n\x89PNG"));
+    const std::string reply = hostile::trickleUntilAnswered(fd);
+    ::close(fd);
+    EXPECT_EQ(statusOf(reply), "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(bodyOf(reply), "Invalid request.");
+    EXPECT_FALSE(std::filesystem::exists(dataFile("branding-logo.pending")));
+}
+
+TEST_F(PortalServer, RefusesForeignHostsAndOriginsWithoutCountingThem) {
+    const std::vector<std::string> refused = hostile::foreignHeaders(address, BrandingConfigServer::kPort, 8766);
+    // More refusals than the wrong codes pairing tolerates, each carrying the right code.
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& headers : refused) {
+            const std::string reply = send("POST /api/connect HTTP/1.1\r\n" + headers + bearer(kCode) + "\r\n");
+            EXPECT_EQ(statusOf(reply), "HTTP/1.1 403 Forbidden") << headers;
+            EXPECT_EQ(bodyOf(reply), "Open this page at the address shown in the app.") << headers;
+        }
+    }
+    EXPECT_EQ(statusOf(send("GET / HTTP/1.1\r\nHost: rebound.example:8767\r\n\r\n")), "HTTP/1.1 403 Forbidden");
+    EXPECT_FALSE(server.isConnected());
+    // Wrong codes are still counted: seven of them leave the eighth try, which pairs.
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(bodyOf(send(request("POST", "/api/connect", bearer("000-000")))), "Incorrect code.");
+    }
+    for (const std::string& headers : hostile::ownHeaders(address, BrandingConfigServer::kPort)) {
+        const std::string reply = send("POST /api/connect HTTP/1.1\r\n" + headers + bearer(kCode) + "\r\n");
+        EXPECT_EQ(statusOf(reply), "HTTP/1.1 200 OK") << headers;
+    }
+    EXPECT_TRUE(server.isConnected());
 }
 
 }  // namespace

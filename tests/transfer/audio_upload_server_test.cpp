@@ -1,6 +1,7 @@
 #include "transfer/audio_upload_server.h"
 
 #include "platform/services.h"
+#include "support/hostile_clients.h"
 #include "support/loopback_client.h"
 #include "support/temp_folder.h"
 #include "transfer/pages.h"
@@ -60,6 +61,8 @@ protected:
         FAIL() << error;
     }
 
+    std::string host() const { return address + ":" + std::to_string(kPort); }
+
     std::string send(const std::string& request, const std::string& from = "127.0.0.1") {
         return loopback::exchange(address, kPort, request, from);
     }
@@ -100,7 +103,7 @@ const std::string kPhotoOptions =
 TEST_F(TransferServer, ServesThePageWithItsPolicyByteForByte) {
     start(false, "Fl<i>p");
     const std::string page = brandedPage(kSoundPage, "Fl<i>p");
-    EXPECT_EQ(send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"),
+    EXPECT_EQ(send("GET / HTTP/1.1\r\nHost: " + address + ":8766\r\n\r\n"),
               "HTTP/1.1 200 OK\r\n"
               "Content-Type: text/html; charset=utf-8\r\n"
               "Content-Length: " + std::to_string(page.size()) + "\r\n"
@@ -294,6 +297,13 @@ TEST_F(TransferServer, HandsEachUploadOverUntilTheAppFinishesIt) {
     EXPECT_EQ(status(), "imported");
     ASSERT_EQ(loopback::statusOf(send(soundRequest("2", wavBody(50)))), "HTTP/1.1 200 OK");
     EXPECT_EQ(readFile(uploads / "audio-transfer-2.wav"), wavBody(50));
+    // The earlier file of the track is removed after the reply, so wait for it with a deadline.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::distance(fs::directory_iterator(uploads), fs::directory_iterator()) != 1 &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(uploads), fs::directory_iterator()), 1);
     EXPECT_EQ(status(), "processing");
     server.finishCompletedUpload(false);
     EXPECT_EQ(status(), "rejected");
@@ -402,6 +412,116 @@ TEST_F(TransferServer, StopEndsAnUploadInProgressPromptly) {
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500));
     EXPECT_TRUE(fs::is_empty(uploads));
     ::close(fd);
+}
+
+// A normal request is answered while four clients, each from its own address, try to hold the
+// server: a head trickled byte by byte, an unauthorised upload whose body is trickled after its
+// refusal, a silent connection, and an upload head with a huge length trickled on. The bounds are
+// far from what a working server takes, so that a loaded machine cannot make them fail.
+TEST_F(TransferServer, AnswersANormalClientWhileFourHostileClientsHoldConnections) {
+    start();
+    token = pair();
+    const std::string hostLine = "Host: " + host() + "\r\n";
+    hostile::Crowd crowd(address, kPort,
+                         {{"GET / HTTP/1.1\r\n" + hostLine + "X-Slow: ", "abcdefgh"},
+                          {"POST /api/upload HTTP/1.1\r\n" + hostLine +
+                               "Content-Type: audio/wav\r\nX-Audio-Track: 0\r\nContent-Length: 1000000\r\n\r\nRIFF",
+                           "x"},
+                          {"", ""},
+                          {"POST /api/upload HTTP/1.1\r\n" + hostLine + "Content-Length: 33554432\r\n\r\n", "y"}});
+    ASSERT_TRUE(crowd.waitUntilAllConnected(std::chrono::seconds(10)));
+    const auto answers = hostile::normalRequests(
+        address, kPort, "GET /api/status HTTP/1.1\r\n" + hostLine + "Authorization: Bearer " + token + "\r\n\r\n",
+        "127.0.0.1", 10, std::chrono::milliseconds(500), std::chrono::seconds(25));
+    crowd.stop();
+    for (const hostile::Answer& answer : answers) EXPECT_EQ(answer.reply, textReply("200 OK", "processing"));
+    hostile::expectPromptAnswers(answers);
+    EXPECT_GE(crowd.connections(), 4);
+}
+
+TEST_F(TransferServer, RefusesForeignHostsAndOriginsWithoutCountingThem) {
+    start();
+    const std::string own = host();
+    const std::string foreign = textReply("403 Forbidden", "Open this page at the address shown in the app.");
+    const std::vector<std::string> refused = hostile::foreignHeaders(address, kPort, 8767);
+    // More refusals than the wrong codes pairing tolerates, each carrying the right code.
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& headers : refused) {
+            EXPECT_EQ(send("POST /api/connect HTTP/1.1\r\n" + headers + "Authorization: Bearer 123-456\r\n\r\n"), foreign)
+                << headers;
+        }
+    }
+    EXPECT_EQ(send("GET / HTTP/1.1\r\nHost: rebound.example:8766\r\n\r\n"), foreign);
+    EXPECT_FALSE(server.isConnected());
+    // Wrong codes are still counted: seven of them leave the eighth try, which pairs.
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(send("POST /api/connect HTTP/1.1\r\nHost: " + own + "\r\nAuthorization: Bearer 000-000\r\n\r\n"),
+                  textReply("403 Forbidden", "Connection code is incorrect."));
+    }
+    for (const std::string& headers : hostile::ownHeaders(address, kPort)) {
+        const std::string reply = send("POST /api/connect HTTP/1.1\r\n" + headers + "Authorization: Bearer 123-456\r\n\r\n");
+        EXPECT_EQ(loopback::statusOf(reply), "HTTP/1.1 200 OK") << headers;
+        EXPECT_EQ(loopback::bodyOf(reply).size(), 64u);
+    }
+    EXPECT_TRUE(server.isConnected());
+}
+
+// Sends an upload of `size` bytes at 100 KiB/s, 10 KiB every 100 ms on a fixed schedule, and
+// returns the reply.
+std::string trickleUpload(const std::string& address, const std::string& head, std::size_t size) {
+    const int fd = loopback::connectTo(address, kPort, "127.0.0.1");
+    if (fd < 0) return "(no connection)";
+    loopback::sendAll(fd, head);
+    const std::string body = wavBody(size);
+    constexpr std::size_t kStep = 10 * 1024;
+    auto next = std::chrono::steady_clock::now();
+    for (std::size_t sent = 0; sent < size; sent += kStep) {
+        std::this_thread::sleep_until(next);
+        next += std::chrono::milliseconds(100);
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, 0) > 0) break;  // answered early: stop sending and read it
+        if (!loopback::sendAll(fd, std::string_view(body).substr(sent, kStep))) break;
+    }
+    std::string reply = loopback::readAll(fd, 30000);
+    ::close(fd);
+    return reply;
+}
+
+// A slow but steady link (100 KiB/s is far below a phone's Wi-Fi and far above the minimum pace)
+// keeps the upload going for as long as it takes. 1.5 MiB spans several pace windows.
+TEST_F(TransferServer, StoresAnUploadTrickledAtASlowSteadyRate) {
+    start();
+    token = pair();
+    constexpr std::size_t kSize = 1536 * 1024;
+    const std::string head = soundRequest("0", "", "audio/wav", kSize);
+    EXPECT_EQ(trickleUpload(address, head, kSize), textReply("200 OK", "WAV received by Dorvel. Importing now."));
+    EXPECT_EQ(readFile(uploads / "audio-transfer-0.wav"), wavBody(kSize));
+}
+
+// The largest sound at the same rate: about five and a half minutes, so it is kept out of the
+// ordinary run and registered on its own with the label "slow" (tests/CMakeLists.txt).
+TEST_F(TransferServer, DISABLED_SlowSteadyUploadOf32MiB) {
+    start();
+    token = pair();
+    constexpr std::size_t kSize = 33554432;
+    const std::string head = soundRequest("0", "", "audio/wav", kSize);
+    EXPECT_EQ(trickleUpload(address, head, kSize), textReply("200 OK", "WAV received by Dorvel. Importing now."));
+    EXPECT_EQ(fs::file_size(uploads / "audio-transfer-0.wav"), kSize);
+    EXPECT_EQ(readFile(uploads / "audio-transfer-0.wav"), wavBody(kSize));
+}
+
+// A client that trickles just fast enough for the per-receive time-out but far below the minimum
+// pace is cut off after the first window, and its partial file goes.
+TEST_F(TransferServer, CutsAnUploadThatFallsBehindTheMinimumPace) {
+    start();
+    token = pair();
+    const int fd = loopback::connectTo(address, kPort, "127.0.0.1");
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(loopback::sendAll(fd, soundRequest("0", wavBody(12), "audio/wav", 1000000)));
+    const std::string reply = hostile::trickleUntilAnswered(fd);
+    ::close(fd);
+    EXPECT_EQ(reply, textReply("400 Bad Request", "Upload was interrupted."));
+    EXPECT_TRUE(fs::is_empty(uploads));
 }
 
 struct StartCase {

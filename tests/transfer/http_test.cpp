@@ -1,5 +1,6 @@
 #include "transfer/http.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -223,6 +224,138 @@ TEST(RequestHeadFuzz, KeepsItsInvariantsOnRandomInput) {
             }
         }
     }
+}
+
+struct OriginCase {
+    const char* name;
+    std::string head;
+    bool foreign;
+};
+
+class ForeignRequests : public testing::TestWithParam<OriginCase> {};
+
+TEST_P(ForeignRequests, AreTheOnesNamingAnotherHostOrOrigin) {
+    EXPECT_EQ(transfer::foreignRequest(GetParam().head, "192.168.1.20", 8766), GetParam().foreign);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignRequests,
+    testing::Values(OriginCase{"OwnHost", "GET / HTTP/1.1\r\nHost: 192.168.1.20:8766", false},
+                    OriginCase{"NoHost", "GET / HTTP/1.0\r\nAccept: */*", false},
+                    OriginCase{"NoHeadersAtAll", "GET / HTTP/1.0", false},
+                    OriginCase{"NameCaseAndBlanks", "POST / HTTP/1.1\r\n hoSt\t:  192.168.1.20:8766 \t\r\nORIGIN:http://192.168.1.20:8766", false},
+                    OriginCase{"OwnOrigin", "POST / HTTP/1.1\r\nOrigin: http://192.168.1.20:8766\r\nHost: 192.168.1.20:8766", false},
+                    OriginCase{"LineWithoutColon", "GET / HTTP/1.1\r\nnonsense\r\nHost: 192.168.1.20:8766", false},
+                    OriginCase{"OtherName", "GET / HTTP/1.1\r\nHost: evil.example", true},
+                    OriginCase{"RebindingName", "GET / HTTP/1.1\r\nHost: evil.example:8766", true},
+                    OriginCase{"NoPort", "GET / HTTP/1.1\r\nHost: 192.168.1.20", true},
+                    OriginCase{"OtherPort", "GET / HTTP/1.1\r\nHost: 192.168.1.20:8767", true},
+                    OriginCase{"Loopback", "GET / HTTP/1.1\r\nHost: 127.0.0.1:8766", true},
+                    OriginCase{"EmptyHost", "GET / HTTP/1.1\r\nHost:", true},
+                    OriginCase{"RepeatedHost", "GET / HTTP/1.1\r\nHost: 192.168.1.20:8766\r\nHost: 192.168.1.20:8766", true},
+                    OriginCase{"OtherOrigin", "POST / HTTP/1.1\r\nHost: 192.168.1.20:8766\r\nOrigin: http://evil.example", true},
+                    OriginCase{"NullOrigin", "POST / HTTP/1.1\r\nHost: 192.168.1.20:8766\r\nOrigin: null", true},
+                    OriginCase{"SecureOrigin", "POST / HTTP/1.1\r\nOrigin: https://192.168.1.20:8766", true},
+                    OriginCase{"OriginWithPath", "POST / HTTP/1.1\r\nOrigin: http://192.168.1.20:8766/", true},
+                    OriginCase{"RepeatedOrigin",
+                               "POST / HTTP/1.1\r\nOrigin: http://192.168.1.20:8766\r\nOrigin: http://192.168.1.20:8766", true}),
+    [](const testing::TestParamInfo<OriginCase>& param) { return std::string(param.param.name); });
+
+// A short pace for the tests: 16 KiB in every 200 ms window, and no more than 1 s without a byte.
+constexpr transfer::BodyPace kTestPace{200, 16384, 1000};
+
+// Sends `size` bytes in pieces of `piece` bytes every `everyMs`, until done or told to stop.
+struct PacedWriter {
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> sent{0};
+    std::thread thread;
+    PacedWriter(int socket, std::size_t size, std::size_t piece, int everyMs) {
+        thread = std::thread([=, this] {
+            const std::string bytes(piece, 'b');
+            while (!stop && sent < size) {
+                if (!transfer::sendAll(socket, std::string_view(bytes).substr(0, std::min(piece, size - sent)))) return;
+                sent += std::min(piece, size - sent);
+                std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+            }
+        });
+    }
+    ~PacedWriter() {
+        stop = true;
+        thread.join();
+    }
+};
+
+// Reads the whole body through the reader; the count received, or -1 on failure.
+long readBody(transfer::BodyReader& reader) {
+    std::vector<char> chunk(65536);
+    long total = 0;
+    for (;;) {
+        const long got = reader.receive(chunk.data(), chunk.size());
+        if (got < 0) return -1;
+        if (got == 0) return total;
+        total += got;
+    }
+}
+
+TEST(BodyReader, TakesASlowButSteadyBody) {
+    SocketPair pair;
+    // 4 KiB every 20 ms is about 40 KiB in a window: well above the pace, over about five windows.
+    PacedWriter writer(pair.client, 200 * 1024, 4096, 20);
+    transfer::BodyReader reader(pair.server, 200 * 1024 + 100, 100, kTestPace);
+    EXPECT_EQ(readBody(reader), 200 * 1024);
+    EXPECT_EQ(reader.remaining(), 0u);
+    EXPECT_EQ(reader.receive(nullptr, 10), 0);
+}
+
+TEST(BodyReader, CutsABodyThatTricklesBelowThePace) {
+    SocketPair pair;
+    // 10 bytes every 20 ms keeps clear of the stall limit, but brings 100 bytes in a window.
+    PacedWriter writer(pair.client, 1 << 20, 10, 20);
+    transfer::BodyReader reader(pair.server, 1 << 20, 0, kTestPace);
+    EXPECT_EQ(readBody(reader), -1);
+    EXPECT_LT(writer.sent.load(), std::size_t{1} << 20);
+    EXPECT_EQ(reader.receive(nullptr, 10), -1);
+}
+
+TEST(BodyReader, OwesOnlyTheRestOfTheBodyInAWindow) {
+    SocketPair pair;
+    // 300 bytes in all, 100 of them with the head: each window owes only what is left.
+    PacedWriter writer(pair.client, 200, 50, 60);
+    transfer::BodyReader reader(pair.server, 300, 100, kTestPace);
+    EXPECT_EQ(readBody(reader), 200);
+}
+
+TEST(BodyReader, CutsAStalledOrClosedClient) {
+    {
+        SocketPair pair;
+        transfer::sendAll(pair.client, "abc");
+        transfer::BodyReader reader(pair.server, 100, 0, transfer::BodyPace{60000, 1, 200});
+        EXPECT_EQ(readBody(reader), -1);  // three bytes, then nothing for longer than the stall limit
+    }
+    SocketPair pair;
+    transfer::sendAll(pair.client, "abc");
+    ::shutdown(pair.client, SHUT_WR);
+    transfer::BodyReader reader(pair.server, 100, 0, kTestPace);
+    EXPECT_EQ(readBody(reader), -1);
+}
+
+TEST(DrainAndHalfClose, StopsAfterItsByteLimit) {
+    SocketPair pair;
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> sent{0};
+    std::thread writer([&] {
+        const std::string piece(4096, 'd');
+        for (int i = 0; i < 4096 && !stop; ++i) {  // at most 16 MiB
+            if (!transfer::sendAll(pair.client, piece)) return;
+            sent += piece.size();
+        }
+    });
+    // Generous time: the byte limit, not the clock, must end it.
+    transfer::drainAndHalfClose(pair.server, 60000, 65536);
+    stop = true;
+    ::shutdown(pair.server, SHUT_RDWR);
+    writer.join();
+    EXPECT_LT(sent.load(), std::size_t{16} << 20);
 }
 
 }  // namespace
