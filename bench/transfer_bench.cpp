@@ -1,5 +1,7 @@
 // The transfer server over loopback: a 32 MiB WAV upload against the same bytes sent to a plain
-// socket sink in the same run, and the latency of sequential status requests.
+// socket sink in the same run (interleaved, one of each per iteration; the ratio is the median of
+// the per-iteration ratios, so that a busy machine slows both sides of a pair alike), and the
+// latency of sequential status requests.
 #include "support/loopback_client.h"
 #include "transfer/audio_upload_server.h"
 
@@ -31,9 +33,10 @@ struct Server {
             if (server.start(address, folder.string(), folder.string(), "123-456", error, false, "Flip")) break;
         }
         token = loopback::bodyOf(loopback::exchange(
-            address, AudioUploadServer::kPort, "POST /api/connect HTTP/1.1\r\nAuthorization: Bearer 123-456\r\n\r\n",
-            "127.0.0.1"));
+            address, AudioUploadServer::kPort,
+            "POST /api/connect HTTP/1.1\r\nHost: " + host() + "\r\nAuthorization: Bearer 123-456\r\n\r\n", "127.0.0.1"));
     }
+    std::string host() const { return address + ":" + std::to_string(AudioUploadServer::kPort); }
     ~Server() {
         server.stop();
         std::error_code ignored;
@@ -41,10 +44,10 @@ struct Server {
     }
 };
 
-std::string wavRequest(const std::string& token) {
+std::string wavRequest(const Server& server) {
     std::string body(kWavBytes, '\0');
     body.replace(0, 12, std::string("RIFF\0\0\0\0WAVE", 12));
-    return "POST /api/upload HTTP/1.1\r\nAuthorization: Bearer " + token +
+    return "POST /api/upload HTTP/1.1\r\nHost: " + server.host() + "\r\nAuthorization: Bearer " + server.token +
            "\r\nContent-Type: audio/wav\r\nX-Audio-Track: 0\r\nContent-Length: " + std::to_string(kWavBytes) +
            "\r\n\r\n" + body;
 }
@@ -89,39 +92,49 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void BM_WavUploadAgainstPlainSink(benchmark::State& state) {
     Server server;
     PlainSink sink;
-    const std::string request = wavRequest(server.token);
-    double uploadSeconds = 0;
-    double sinkSeconds = 0;
+    const std::string request = wavRequest(server);
+    std::vector<double> uploadSeconds;
+    std::vector<double> sinkSeconds;
+    std::vector<double> ratios;
     for (auto _ : state) {
         sink.serveOne(request.size());
         auto start = std::chrono::steady_clock::now();
         const std::string plain = loopback::exchange("127.0.0.1", sink.port, request, "127.0.0.1");
-        sinkSeconds += secondsSince(start);
+        sinkSeconds.push_back(secondsSince(start));
         sink.thread.join();
 
         start = std::chrono::steady_clock::now();
         const std::string reply = loopback::exchange(server.address, AudioUploadServer::kPort, request, "127.0.0.1");
-        uploadSeconds += secondsSince(start);
+        uploadSeconds.push_back(secondsSince(start));
+        ratios.push_back(sinkSeconds.back() / uploadSeconds.back());
         if (loopback::statusOf(reply) != "HTTP/1.1 200 OK" || loopback::statusOf(plain) != "HTTP/1.1 200 OK") {
             state.SkipWithError("an upload failed");
-            break;
+            return;
         }
         server.server.finishCompletedUpload(true);
     }
-    const double mib = static_cast<double>(state.iterations()) * kWavBytes / (1024.0 * 1024.0);
-    state.counters["upload_MiB_per_s"] = mib / uploadSeconds;
-    state.counters["sink_MiB_per_s"] = mib / sinkSeconds;
-    state.counters["upload_to_sink_ratio"] = sinkSeconds / uploadSeconds;
+    constexpr double kMiB = kWavBytes / (1024.0 * 1024.0);
+    state.counters["upload_MiB_per_s"] = kMiB / median(uploadSeconds);
+    state.counters["sink_MiB_per_s"] = kMiB / median(sinkSeconds);
+    state.counters["upload_ms"] = median(uploadSeconds) * 1e3;
+    state.counters["sink_ms"] = median(sinkSeconds) * 1e3;
+    state.counters["upload_to_sink_ratio"] = median(ratios);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kWavBytes));
 }
-BENCHMARK(BM_WavUploadAgainstPlainSink)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+BENCHMARK(BM_WavUploadAgainstPlainSink)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 
 void BM_SequentialStatusRequests(benchmark::State& state) {
     Server server;
-    const std::string request = "GET /api/status HTTP/1.1\r\nAuthorization: Bearer " + server.token + "\r\n\r\n";
+    const std::string request =
+        "GET /api/status HTTP/1.1\r\nHost: " + server.host() + "\r\nAuthorization: Bearer " + server.token + "\r\n\r\n";
     std::vector<double> latencies;
     for (auto _ : state) {
         latencies.clear();
