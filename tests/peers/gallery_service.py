@@ -6,7 +6,10 @@ single-use challenges, checks every signed request on its own (the WKID is recom
 and the device tag, the Ed25519 signature is verified over the exact request message), keeps a log of
 every request, answers seeded replies (pages, later listings and the like) and can be scripted to fail.
 
-Usage: gallery_service.py --dir FOLDER [--lifetime SECONDS] [--stdin-lifeline]
+Usage: gallery_service.py --dir FOLDER [--lifetime SECONDS] [--stdin-lifeline] [--name HOST]...
+
+Every --name is written into the certificate beside 127.0.0.1 and localhost, so that a client which
+resolves its configured host names to 127.0.0.1 reaches this service with host-name checks on.
 
 The folder receives ca.pem (the CA the client must trust) and, once the socket listens, a file "port"
 holding the port number, which is also printed as the first line of output. The service stops by itself
@@ -17,19 +20,36 @@ Control routes (outside the gallery prefix, JSON bodies):
   POST /_control/seed      {"method": "GET", "path": "/gallery/home", "status": 200,
                             "content_type": "text/html", "body": "..."}   reply for a path without query
   POST /_control/script    {"prefix": "/pelmora/api/auth/challenge", "method": "GET" (optional),
-                            "status": 503, "body": "busy", "times": 1, "drop": false}
-                           the next matching requests get this reply instead (drop: close without reply)
+                            "status": 503, "body": "busy", "times": 1, "drop": false,
+                            "delay": 0.0, "cut": false, "trickle": 0.0}
+                           the next matching requests get this reply instead (drop: close without reply;
+                           delay: seconds before the reply; cut: the body stops half-way under its full
+                           Content-Length; trickle: seconds between single bytes of the body)
+  POST /_control/gallery   the gallery's content, from which listings, rooms and comments are answered:
+                           {"notes": [{"id", "title", "description", "author", "creator_wkid", "root",
+                                       "note", "updated", "coins", "views", "spinoffs", "preview" (Base64
+                                       or "generate"), "fingerprint", "locked", "channel"}],
+                            "profiles": {fingerprint: {"name", "bio", "views", "coins", "followers",
+                                                       "extra", "following", "blocked", "avatar"}},
+                            "comments": {note id: [{"author", "text", "time", "drawing" (Base64)}]}}
+  POST /_control/demo      a seeded demo gallery: {"notes": 13, "own": fingerprint (optional)}
+  POST /_control/release   {"tag": "Ver-0.1.59", "assets": ["name", ...]} or {"raw": "...", "status": 200}:
+                           the reply of the release query
   GET  /_control/log       every request so far, as a JSON list
   POST /_control/clear     forget the log, the seeds and the scripts
   POST /_control/shutdown
 """
 
 import argparse
+import base64
 import datetime
 import hashlib
 import http.server
+import io
 import json
+import math
 import os
+import random
 import re
 import secrets
 import socketserver
@@ -37,6 +57,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 import nacl.exceptions
 import nacl.signing
@@ -73,8 +94,8 @@ def needs_signature(method, path):
     return method == "POST" and path_part != UPLOAD_PATH
 
 
-def make_certificates(folder):
-    """A throw-away CA and a server certificate for 127.0.0.1 and localhost."""
+def make_certificates(folder, names=()):
+    """A throw-away CA and a server certificate for 127.0.0.1, localhost and the given names."""
     now = datetime.datetime.now(datetime.timezone.utc)
     ca_key = ec.generate_private_key(ec.SECP256R1())
     ca_name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Tamberlino test CA")])
@@ -107,7 +128,7 @@ def make_certificates(folder):
         .add_extension(x509.BasicConstraints(ca=False, path_length=None), critical=True)
         .add_extension(
             x509.SubjectAlternativeName([x509.IPAddress(ipaddress.ip_address("127.0.0.1")),
-                                         x509.DNSName("localhost")]),
+                                         x509.DNSName("localhost")] + [x509.DNSName(n) for n in names]),
             critical=False)
         .add_extension(x509.ExtendedKeyUsage([x509.oid.ExtendedKeyUsageOID.SERVER_AUTH]), critical=False)
         .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(ca_key.public_key()), critical=False)
@@ -126,6 +147,10 @@ def make_certificates(folder):
     return cert_path, key_path
 
 
+def empty_content():
+    return {"notes": [], "profiles": {}, "comments": {}}
+
+
 class State:
     def __init__(self):
         self.lock = threading.Lock()
@@ -133,6 +158,8 @@ class State:
         self.log = []
         self.seeds = {}  # (method, path part) -> (status, content type, body bytes)
         self.scripts = []
+        self.content = empty_content()
+        self.release = None  # (status, body bytes) of the release query
 
     def issue_challenge(self):
         text = secrets.token_hex(32)  # lower case, as a service may well send it
@@ -191,6 +218,184 @@ def verify_signed(method, service_path, headers, body):
     except (nacl.exceptions.BadSignatureError, ValueError):
         return "signature does not verify"
     return None
+
+
+# ---- gallery content: listings, creator rooms and comments, answered from STATE.content
+
+PAGE_SIZE = 6
+LISTING_PATH = "/api/wickmeres"
+PROFILE_PREFIX = "/api/profiles/"
+COMMENTS_SUFFIX = "/comments"
+
+
+def form_encode(text):
+    return urllib.parse.quote(str(text), safe="-._~")
+
+
+def flag(value):
+    return "1" if value else "0"
+
+
+def gallery_row(note):
+    """One listing or UPLOADS row: 12 fields, 13 with a fingerprint, 14 with the lock flag."""
+    fields = [note["id"], form_encode(note.get("title", "")), form_encode(note.get("description", "")),
+              form_encode(note.get("author", "")), note.get("creator_wkid", ""), note.get("root", ""),
+              note.get("note", ""), str(note.get("updated", 0)), str(note.get("coins", 0)),
+              str(note.get("views", 0)), flag(note.get("spinoffs", True)), note.get("preview", "")]
+    if "fingerprint" in note or "locked" in note:
+        fields.append(note.get("fingerprint", ""))
+    if "locked" in note:
+        fields.append(flag(note["locked"]))
+    return "\t".join(fields)
+
+
+def page_number(query):
+    try:
+        return max(0, int(query.get("page", ["0"])[0]))
+    except ValueError:
+        return 0
+
+
+def listing_reply(query):
+    with STATE.lock:
+        notes = list(STATE.content["notes"])
+    channel = query.get("channel", [""])[0]
+    if channel:
+        notes = [n for n in notes if n.get("channel") == channel]
+    key = "coins" if query.get("sort", ["recent"])[0] == "popular" else "updated"
+    notes.sort(key=lambda n: n.get(key, 0), reverse=True)
+    page = page_number(query)
+    rows = notes[page * PAGE_SIZE:(page + 1) * PAGE_SIZE]
+    return "TOTAL\t%d\n" % len(notes) + "".join(gallery_row(n) + "\n" for n in rows)
+
+
+def profile_reply(fingerprint, query):
+    with STATE.lock:
+        profile = STATE.content["profiles"].get(fingerprint)
+        notes = [n for n in STATE.content["notes"] if n.get("fingerprint") == fingerprint]
+    if profile is None:
+        return None
+    notes.sort(key=lambda n: n.get("updated", 0), reverse=True)
+    page = page_number(query)
+    fields = ["PROFILE", form_encode(profile.get("name", "")), form_encode(profile.get("bio", "")),
+              str(len(notes)), str(profile.get("views", 0)), str(profile.get("coins", 0)),
+              str(profile.get("followers", 0)), str(profile.get("extra", 0)), flag(profile.get("following")),
+              flag(profile.get("blocked")), profile.get("avatar", "")]
+    rows = notes[page * PAGE_SIZE:(page + 1) * PAGE_SIZE]
+    return "\t".join(fields) + "\nUPLOADS\t\n" + "".join(gallery_row(n) + "\n" for n in rows)
+
+
+def comments_reply(note_id):
+    with STATE.lock:
+        comments = list(STATE.content["comments"].get(note_id, []))
+    lines = ["AUTHOR\tTEXT\tTIME\tDRAWING"]
+    for c in comments:
+        lines.append("\t".join([form_encode(c.get("author", "")), form_encode(c.get("text", "")),
+                                str(c.get("time", 0)), c.get("drawing", "")]))
+    return "\n".join(lines) + "\n"
+
+
+def content_route(method, service_path):
+    """The reply of a content route, or None when the path is not one."""
+    if method != "GET":
+        return None
+    path_part, _, query_text = service_path.partition("?")
+    query = urllib.parse.parse_qs(query_text)
+    if path_part == LISTING_PATH:
+        return 200, listing_reply(query), "text/plain"
+    if path_part.startswith(PROFILE_PREFIX):
+        body = profile_reply(path_part[len(PROFILE_PREFIX):], query)
+        return None if body is None else (200, body, "text/plain")
+    if path_part.startswith(LISTING_PATH + "/") and path_part.endswith(COMMENTS_SUFFIX):
+        note_id = path_part[len(LISTING_PATH) + 1:-len(COMMENTS_SUFFIX)]
+        return 200, comments_reply(note_id), "text/plain"
+    return None
+
+
+def preview_png(seed, width=320, height=180):
+    """A small drawn picture, different for every seed: sky, hills and a sun."""
+    from PIL import Image, ImageDraw
+    rng = random.Random(seed)
+    sky = (rng.randrange(120, 220), rng.randrange(160, 230), 255)
+    image = Image.new("RGB", (width, height), sky)
+    draw = ImageDraw.Draw(image)
+    sun = rng.randrange(40, width - 40)
+    draw.ellipse([sun - 22, 20, sun + 22, 64], fill=(255, 214, 64))
+    for layer in range(3):
+        green = (40 + 40 * layer, 150 - 25 * layer + rng.randrange(0, 40), 50)
+        top = height // 2 + 18 * layer
+        points = [(0, height)] + [(x, top + rng.randrange(-20, 20)) for x in range(0, width + 40, 40)] + \
+                 [(width, height)]
+        draw.polygon(points, fill=green)
+    out = io.BytesIO()
+    image.save(out, "PNG")
+    return base64.b64encode(out.getvalue()).decode("ascii")
+
+
+def drawing_base64(seed):
+    """A 640 x 360 one-byte-a-pixel comment drawing: a wavy line and a circle."""
+    pixels = bytearray(640 * 360)
+    for x in range(40, 600):
+        y = int(180 + 80 * math.sin((x + seed) / 45.0))
+        for dy in range(-3, 4):
+            pixels[(y + dy) * 640 + x] = 1
+    for angle in range(0, 360):
+        x = int(480 + 60 * math.cos(math.radians(angle)))
+        y = int(110 + 60 * math.sin(math.radians(angle)))
+        for d in range(-2, 3):
+            pixels[(y + d) * 640 + x] = 1
+    return base64.b64encode(bytes(pixels)).decode("ascii")
+
+
+def demo_content(count, own):
+    names = ["Mira", "Odo", "Pell", "Quin", "Rhea", "Sol"]
+    titles = ["Hills at dawn", "Bouncing ball", "Walk cycle", "Rain", "Flip book", "Lantern", "Kite"]
+    creators = ["%064x" % (0xC0FFEE + i) for i in range(len(names))]
+    if own:
+        creators[0] = own
+    notes = []
+    for i in range(count):
+        creator = i % len(names)
+        notes.append({"id": "n%04d" % i, "title": titles[i % len(titles)] + " " + str(i + 1),
+                      "description": "A short loop", "author": names[creator],
+                      "creator_wkid": "%016X" % (0xABC0 + creator), "root": "%016X" % (0x1000 + i),
+                      "note": "%016X" % (0x2000 + i), "updated": 1700000000 + 3600 * i, "coins": (i * 7) % 23,
+                      "views": 10 * i, "spinoffs": i % 3 != 0, "preview": preview_png(i),
+                      "fingerprint": creators[creator], "locked": i % 4 == 1,
+                      "channel": "art" if i % 2 == 0 else "music"})
+    profiles = {}
+    for i, name in enumerate(names):
+        profiles[creators[i]] = {"name": name, "bio": "Draws " + titles[i].lower() + " every day",
+                                 "views": 100 * (i + 1), "coins": 5 * i, "followers": 3 * i, "extra": 1,
+                                 "following": i % 2 == 1, "blocked": False,
+                                 "avatar": preview_png(1000 + i, 96, 96)}
+    comments = {"n%04d" % i: [{"author": "Odo", "text": "Lovely loop! The timing on the bounce is just right.",
+                               "time": 1700000500},
+                              {"author": "Rhea", "text": "Here is a doodle for you", "time": 1700000900,
+                               "drawing": drawing_base64(i)}] for i in range(count)}
+    return {"notes": notes, "profiles": profiles, "comments": comments}
+
+
+# ---- the release service: the latest release's JSON
+
+RELEASE_PATH = "/git/api/v1/repos/tobrenk/tamberlino/releases/latest"
+
+
+def release_json(tag, assets):
+    return json.dumps({"id": 7, "tag_name": tag, "name": tag, "draft": False, "prerelease": False,
+                       "assets": [{"id": i + 1, "name": name, "size": 1024,
+                                   "browser_download_url": "https://example.invalid/" + name}
+                                  for i, name in enumerate(assets)]}, indent=1)
+
+
+def release_route(method, path):
+    if method != "GET" or path.split("?", 1)[0] != RELEASE_PATH:
+        return None
+    with STATE.lock:
+        release = STATE.release
+    if release is None:
+        return 404, "", "application/json"
+    return release[0], release[1], "application/json"
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -267,7 +472,38 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if status == 0:
             self.close_connection = True  # scripted drop: no reply at all
             return
+        shape = entry.pop("shape", None)
+        if shape is not None:
+            self.shaped_reply(status, reply_body, content_type, shape)
+            return
         self.reply(status, reply_body, content_type)
+
+    def shaped_reply(self, status, body, content_type, shape):
+        """A scripted reply that comes late, is cut short or trickles in byte by byte."""
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        time.sleep(min(float(shape.get("delay", 0.0)), 30.0))
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        try:
+            if shape.get("cut"):
+                self.wfile.write(body[:len(body) // 2])
+                self.wfile.flush()
+                return
+            pause = min(float(shape.get("trickle", 0.0)), 5.0)
+            if pause > 0:
+                for i in range(len(body)):
+                    self.wfile.write(body[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(pause)
+                return
+            self.wfile.write(body)
+        except OSError:
+            pass  # the client gave up
 
     def answer(self, body, entry):
         script = STATE.take_script(self.command, self.path)
@@ -275,7 +511,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             entry["reason"] = "scripted"
             if script.get("drop"):
                 return 0, b"", ""
+            if script.get("delay") or script.get("cut") or script.get("trickle"):
+                entry["shape"] = {k: script.get(k) for k in ("delay", "cut", "trickle")}
             return script.get("status", 500), script.get("body", ""), script.get("content_type", "text/plain")
+        released = release_route(self.command, self.path)
+        if released is not None:
+            return released
         if not self.path.startswith(PREFIX + "/"):
             entry["reason"] = "outside the gallery prefix"
             return 404, "Not found", "text/plain"
@@ -293,6 +534,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             seed = STATE.seeds.get((self.command, path_part))
         if seed is not None:
             return seed
+        content = content_route(self.command, service_path)
+        if content is not None:
+            return content
         if entry["signed"]:
             return 200, "OK", "text/plain"
         entry["reason"] = "nothing seeded"
@@ -326,12 +570,39 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 STATE.log.clear()
                 STATE.seeds.clear()
                 STATE.scripts.clear()
+                STATE.content = empty_content()
+                STATE.release = None
             self.reply(200, "OK")
+        elif self.command == "POST" and route in ("gallery", "demo", "release"):
+            self.content_control(route, data)
         elif self.command == "POST" and route == "shutdown":
             self.reply(200, "OK")
             threading.Thread(target=self.server.shutdown, daemon=True).start()
         else:
             self.reply(404, "Not found")
+
+
+    def content_control(self, route, data):
+        if route == "gallery":
+            content = empty_content()
+            content.update({k: data[k] for k in ("notes", "profiles", "comments") if k in data})
+            for i, note in enumerate(content["notes"]):
+                if note.get("preview") == "generate":
+                    note["preview"] = preview_png(i)
+        elif route == "demo":
+            content = demo_content(max(0, min(int(data.get("notes", 13)), 200)), data.get("own"))
+        else:
+            if "raw" in data:
+                release = (data.get("status", 200), data["raw"].encode("utf-8"))
+            else:
+                release = (data.get("status", 200), release_json(data["tag"], data.get("assets", [])).encode("utf-8"))
+            with STATE.lock:
+                STATE.release = release
+            self.reply(200, "OK")
+            return
+        with STATE.lock:
+            STATE.content = content
+        self.reply(200, "OK")
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
@@ -344,10 +615,11 @@ def main():
     parser.add_argument("--dir", required=True)
     parser.add_argument("--lifetime", type=float, default=120.0)
     parser.add_argument("--stdin-lifeline", action="store_true")
+    parser.add_argument("--name", action="append", default=[])
     args = parser.parse_args()
     lifetime = max(1.0, min(args.lifetime, MAX_LIFETIME))
 
-    cert_path, key_path = make_certificates(args.dir)
+    cert_path, key_path = make_certificates(args.dir, args.name)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.minimum_version = ssl.TLSVersion.TLSv1_2
     context.load_cert_chain(cert_path, key_path)
