@@ -286,6 +286,26 @@ public:
     void renderGallery();
     void renderGalleryProfile();
     void renderComments();
+    // The one background gallery load (gallery/gallery_load.cpp). Callers check galleryLoad.busy
+    // first; the start refuses anyway while a load is busy or its worker still exists.
+    void startGalleryLoad(GalleryLoadKind kind, const std::string& path, std::vector<std::uint8_t> body);
+    static int galleryLoadThread(void* app);
+    // An entry's preview as a cached texture; null for none or one that is not a PNG or JPEG of at
+    // most 4096 x 4096 pixels.
+    SDL_Texture* galleryPreviewTexture(const Item& item);
+    // The gallery screens' and dialogs' pad keys (gallery/gallery_keys.cpp); false ends the frame's keys.
+    bool galleryListingKeys(std::uint32_t pressed);
+    bool galleryPageKeys(std::uint32_t pressed);
+    bool galleryProfileKeys(std::uint32_t pressed);
+    bool commentsKeys(std::uint32_t pressed);
+    void galleryTermsKeys(std::uint32_t pressed);
+    void updateAvailableKeys(std::uint32_t pressed);
+    // "I agree" of the terms dialog: remembered in "gallery-terms-accepted-v2".
+    void acceptGalleryTerms();
+    // Leaves the terms dialog for the library, the terms still unaccepted.
+    void declineGalleryTerms();
+    // The release check's worker body: performs updateCheck.task on the calling thread.
+    void runUpdateTask();
 
     // ---- transfer server (transfer/)
     void requestServerStart(ServerStartTask task);

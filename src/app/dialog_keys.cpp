@@ -117,21 +117,6 @@ void postToGalleryKeys(App& app, std::uint32_t pressed) {
     }
 }
 
-void galleryTermsKeys(App& app, std::uint32_t pressed) {
-    if (down(pressed, PadButton::B)) {
-        app.modal = Modal::None;
-        app.screen = Screen::Library;
-        return;
-    }
-    if (down(pressed, PadButton::A)) {
-        app.galleryTermsAccepted = true;
-        // Accepted for this run even when the file cannot be written.
-        std::ofstream out(join(app.dataDir, "gallery-terms-accepted-v2"), std::ios::binary | std::ios::trunc);
-        if (out) out << "1\n";
-        app.modal = Modal::None;
-    }
-}
-
 }  // namespace
 
 void App::handleKeys() {
@@ -168,7 +153,7 @@ void App::handleKeys() {
         break;
     case Modal::ChooseChannel: chooseChannelKeys(*this, pressed); break;
     case Modal::PostToGallery: postToGalleryKeys(*this, pressed); break;
-    case Modal::GalleryTerms: galleryTermsKeys(*this, pressed); break;
+    case Modal::GalleryTerms: galleryTermsKeys(pressed); break;
     case Modal::Credits:
         if (down(pressed, PadButton::B)) cancelClose(*this);
         break;
@@ -178,13 +163,7 @@ void App::handleKeys() {
     case Modal::ImportImage:
         if (down(pressed, PadButton::B)) closePhotoDialog(true);
         break;
-    case Modal::UpdateAvailable:
-        if (down(pressed, PadButton::B)) {
-            cancelClose(*this);
-            break;
-        }
-        if (down(pressed, PadButton::A)) startUpdateDownload();
-        break;
+    case Modal::UpdateAvailable: updateAvailableKeys(pressed); break;
     default: break;  // the text entry takes its keys from the event pump; the webcam wait takes none
     }
 }
