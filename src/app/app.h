@@ -280,6 +280,30 @@ public:
     void finishGalleryLoad(bool ok);
     void performGalleryUpload(std::uint64_t index, bool locked, const gallery_page::Button& channel);
     void deleteGalleryItem();
+    // The details screen's "Upload to Gallery": the selected library entry, kept by its file, and
+    // the channel dialog.
+    void startGalleryPost();
+    // Leaving a room: the listing put aside when it was entered comes back.
+    void restoreSavedListing();
+    // The gallery details and their actions (gallery/details_view.cpp, gallery/actions.cpp). The
+    // note looked at is recorded as the details are entered from the listing or a room
+    // (trackGalleryDetails, once per frame); the actions find it again by its gallery id.
+    void trackGalleryDetails();
+    void recordShownGalleryEntry();
+    void renderGalleryDetails();
+    bool galleryDetailsKeys(std::uint32_t pressed);
+    // Selects the listed entry with this gallery id and records it as the one shown; false, with a
+    // toast, when it is no longer listed.
+    bool selectGalleryNote(const std::string& galleryId);
+    void openGalleryComments(const std::string& galleryId);
+    void openRemoveFromGallery();
+    void watchShownGalleryNote();
+    // The Save download: the shown note, verified, into the current library folder.
+    void saveGalleryItem();
+    // Downloads and verifies a gallery note (public-signed form only); on failure toasts why, the
+    // request's failure after the given context.
+    bool downloadGalleryNote(const std::string& galleryId, const std::string& failure,
+                             std::vector<std::uint8_t>& bytes, dulk::Document& document);
     void startUpdateDownload();
     static int updateThreadEntry(void* app);
     void renderGalleryPage();

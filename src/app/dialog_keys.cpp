@@ -89,11 +89,12 @@ void addPhotoKeys(App& app, std::uint32_t pressed) {
 }
 
 void chooseChannelKeys(App& app, std::uint32_t pressed) {
-    if (app.galleryLoad.busy) return;
+    // B closes the dialog even while the list loads; the reply then only fills the list.
     if (down(pressed, PadButton::B)) {
         cancelClose(app);
         return;
     }
+    if (app.galleryLoad.busy) return;
     auto& post = app.galleryPost;
     if (!post.channels.empty()) {
         app.moveGallerySelection(pressed, post.channel, post.channels.size(), 2);

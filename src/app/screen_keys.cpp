@@ -59,38 +59,6 @@ bool titleKeys(App& app, std::uint32_t pressed, std::uint32_t held) {
     return true;
 }
 
-void leaveGalleryDetails(App& app) {
-    if (app.galleryProfile.openedUpload) {
-        app.galleryProfile.openedUpload = false;
-        app.screen = Screen::GalleryProfile;
-    } else {
-        app.screen = Screen::Gallery;
-    }
-}
-
-bool galleryDetailsKeys(App& app, std::uint32_t pressed) {
-    if (down(pressed, PadButton::B)) {
-        leaveGalleryDetails(app);
-        return false;
-    }
-    if (down(pressed, PadButton::Minus)) leaveGalleryDetails(app);
-    const auto& items = app.gallery.items;
-    if (down(pressed, PadButton::X) && !items.empty()) {
-        const Item& item = items[app.gallery.selection % items.size()];
-        if (item.creatorFingerprint == dulk::identityFingerprint(app.user.identity.publicIdentity)) {
-            app.modal = Modal::RemoveFromGallery;
-            app.modalSelection = 0;
-        }
-    }
-    if (down(pressed, PadButton::Y)) {
-        app.refreshGalleryComments();
-        app.comments.scroll = 0;
-        app.screen = Screen::Comments;
-    }
-    if (down(pressed, PadButton::A)) app.openGalleryItem(app.gallery.selection);
-    return true;
-}
-
 bool sequenceKeys(App& app, std::uint32_t pressed) {
     const bool locked = app.note.document.metadata.locked;
     if (down(pressed, PadButton::B)) {
@@ -239,7 +207,7 @@ void screenKeys(App& app) {
     case Screen::Library: app.libraryKeys(pressed); break;
     case Screen::Details: app.detailsKeys(pressed); break;
     case Screen::Gallery: proceed = app.galleryListingKeys(pressed); break;
-    case Screen::GalleryDetails: proceed = galleryDetailsKeys(app, pressed); break;
+    case Screen::GalleryDetails: proceed = app.galleryDetailsKeys(pressed); break;
     case Screen::Sequence: proceed = sequenceKeys(app, pressed); break;
     case Screen::Canvas: proceed = canvasKeys(app, pressed, released, held); break;
     case Screen::Player: proceed = playerKeys(app, pressed); break;

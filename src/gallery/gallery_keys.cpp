@@ -88,7 +88,7 @@ bool App::galleryProfileKeys(std::uint32_t pressed) {
         screen = Screen::GalleryDetails;
     }
     if (down(pressed, PadButton::X) && !room.isOwn) updateGalleryRelationship(room.data.blocked ? "unblock" : "block");
-    if (down(pressed, PadButton::Y) && room.isOwn) {
+    if (down(pressed, PadButton::Y) && room.isOwn && room.loaded) {
         textEntry.kind = TextEntryKind::GalleryBio;
         textEntry.text = room.data.bio;
         modal = Modal::TextEntry;

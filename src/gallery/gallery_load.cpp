@@ -150,6 +150,7 @@ void App::finishGalleryLoad(bool ok) {
             setToast(gallery.status);
             break;
         }
+        galleryProfile.loaded = true;
         gallery.items = data.uploads;
         gallery.total = data.uploadCount;
         gallery.status.clear();

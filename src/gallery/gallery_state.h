@@ -47,6 +47,8 @@ struct UserState {
     std::string nickname = "Tamberlino User";
     std::string wkid;
     dulk::SigningIdentity identity;
+    // The user's own avatar image; nothing fills it, so profile updates send an empty avatar.
+    std::vector<std::uint8_t> avatarBytes;
     SDL_Texture* avatarLarge = nullptr;
     SDL_Texture* avatarMedium = nullptr;
     SDL_Texture* avatarSmall = nullptr;
@@ -99,6 +101,13 @@ struct GalleryState {
     std::string channelSlug;
     std::string channelTitle;
     std::string status;
+    // The entry the gallery details show, recorded as they are entered from the listing or a room,
+    // so that their actions keep to that note however the listing changes meanwhile.
+    Item shown;
+    // The note the removal dialog was opened for.
+    std::string removalId;
+    // The screen of the last frame, to see the details being entered.
+    Screen lastScreen = Screen::Title;
 };
 
 struct GalleryPageState {
@@ -126,10 +135,14 @@ struct GalleryProfileState {
     std::vector<Item> savedItems;
     std::uint64_t savedSelection = 0;
     GalleryPaging savedPaging;
+    // The shown creator's profile reply has been read (the own name is known).
+    bool loaded = false;
 };
 
 struct GalleryPostState {
     std::uint64_t itemIndex = 0;
+    // The file of the entry to post: the library may be rescanned (and reordered) before the post.
+    std::string itemPath;
     std::vector<gallery_page::Button> channels;
     std::uint64_t channel = 0;
     std::string channelError;

@@ -118,6 +118,7 @@ void App::loadGalleryProfile(const std::string& requested, Screen backScreen, in
     }
     if (fingerprint != galleryProfile.data.fingerprint) {
         galleryProfile.data = GalleryProfileData{};
+        galleryProfile.loaded = false;
         // Another creator must never be shown with this one's picture while the room loads.
         if (galleryProfile.avatar != nullptr) SDL_DestroyTexture(galleryProfile.avatar);
         galleryProfile.avatar = nullptr;
@@ -140,16 +141,19 @@ void App::leaveGalleryProfile() {
         screen = Screen::GalleryProfile;
         return;
     }
-    if (galleryProfile.listingSaved) {
-        gallery.items = std::move(galleryProfile.savedItems);
-        galleryProfile.savedItems.clear();
-        const std::uint64_t count = gallery.items.size();
-        gallery.selection = count == 0 ? 0 : std::min(galleryProfile.savedSelection, count - 1);
-        gallery.page = galleryProfile.savedPaging.page;
-        gallery.total = galleryProfile.savedPaging.total;
-        galleryProfile.listingSaved = false;
-    }
+    restoreSavedListing();
     screen = galleryProfile.backScreen;
+}
+
+void App::restoreSavedListing() {
+    if (!galleryProfile.listingSaved) return;
+    gallery.items = std::move(galleryProfile.savedItems);
+    galleryProfile.savedItems.clear();
+    const std::uint64_t count = gallery.items.size();
+    gallery.selection = count == 0 ? 0 : std::min(galleryProfile.savedSelection, count - 1);
+    gallery.page = galleryProfile.savedPaging.page;
+    gallery.total = galleryProfile.savedPaging.total;
+    galleryProfile.listingSaved = false;
 }
 
 void App::acceptGalleryTerms() {

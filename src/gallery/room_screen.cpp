@@ -23,7 +23,8 @@ void App::renderGalleryProfile() {
          235, 113, 19, INK, false);
 
     if (room.isOwn) {
-        if (pill("Edit Bio", 1000, 51, 156, 45, true, 19, "button_on")) {
+        // Offered once the room has loaded: before, the name the bio is saved under is not known.
+        if (room.loaded && pill("Edit Bio", 1000, 51, 156, 45, true, 19, "button_on")) {
             textEntry.kind = TextEntryKind::GalleryBio;
             textEntry.text = data.bio;
             modal = Modal::TextEntry;

@@ -216,6 +216,8 @@ TEST(GalleryKeys, TheOwnNoteOffersRemovalAndARoomUploadReturnsToTheRoom) {
     KeysFixture f;
     f.show(Screen::GalleryDetails);
     f.app.gallery.items.resize(2);
+    f.app.gallery.items[0].galleryId = "a";
+    f.app.gallery.items[1].galleryId = "b";
     f.app.gallery.selection = 3;  // taken modulo the count: entry 1
     f.app.gallery.items[1].creatorFingerprint = dulk::identityFingerprint(f.app.user.identity.publicIdentity);
     f.app.modalSelection = 1;

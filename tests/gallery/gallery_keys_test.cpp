@@ -175,6 +175,9 @@ TEST(GalleryRoomKeys, TheOwnRoomEditsItsBioWithYAndBlocksNothing) {
     f.app.galleryProfile.data.bio = "Hello";
     f.press(X);
     EXPECT_EQ(f.app.modal, Modal::None);
+    f.press(Y);  // not before the room has loaded
+    EXPECT_EQ(f.app.modal, Modal::None);
+    f.app.galleryProfile.loaded = true;
     f.press(Y);
     EXPECT_EQ(f.app.modal, Modal::TextEntry);
     EXPECT_EQ(f.app.textEntry.kind, TextEntryKind::GalleryBio);

@@ -5,6 +5,9 @@ It speaks HTTPS on 127.0.0.1 with a certificate from a test CA that it makes at 
 single-use challenges, checks every signed request on its own (the WKID is recomputed from the key
 and the device tag, the Ed25519 signature is verified over the exact request message), keeps a log of
 every request, answers seeded replies (pages, later listings and the like) and can be scripted to fail.
+It also acts on its content: a posted note is kept only when its public signature footer verifies,
+coins, comments, follows and blocks change the notes and rooms, only a note's poster may remove it,
+and the account link verifies every history signature under the key it names.
 
 Usage: gallery_service.py --dir FOLDER [--lifetime SECONDS] [--stdin-lifeline] [--name HOST]...
 
@@ -35,6 +38,7 @@ Control routes (outside the gallery prefix, JSON bodies):
   POST /_control/demo      a seeded demo gallery: {"notes": 13, "own": fingerprint (optional)}
   POST /_control/release   {"tag": "Ver-0.1.59", "assets": ["name", ...]} or {"raw": "...", "status": 200}:
                            the reply of the release query
+  POST /_control/file      {"id": "n1", "hex": "..."}: the note file GET /api/wickmeres/n1/file answers
   GET  /_control/log       every request so far, as a JSON list
   POST /_control/clear     forget the log, the seeds and the scripts
   POST /_control/shutdown
@@ -76,7 +80,7 @@ IDENTITY_ID_LABEL = b"tamberlino.identity-id.v1\x00"
 
 CHALLENGE_LIFETIME = 120.0
 MAX_BODY = 68157440
-LOGGED_BODY = 65536
+LOGGED_BODY = 4194304  # enough for a drawn comment and a small posted note
 MAX_LIFETIME = 900
 
 UPPER_HEX = re.compile(r"[0-9A-F]+\Z")
@@ -160,6 +164,7 @@ class State:
         self.scripts = []
         self.content = empty_content()
         self.release = None  # (status, body bytes) of the release query
+        self.files = {}  # note id -> the note file's bytes, downloaded by /file and added by uploads
 
     def issue_challenge(self):
         text = secrets.token_hex(32)  # lower case, as a service may well send it
@@ -398,6 +403,197 @@ def release_route(method, path):
     return release[0], release[1], "application/json"
 
 
+# ---- gallery actions: note upload and download, coins, comments, relationships, removal, profile
+# update and the account link, written from the wire formats
+
+SIGNATURE_LABEL = b"tamberlino.public-note-signature.v1\x00"
+FINGERPRINT_LABEL = b"tamberlino.fingerprint.v1\x00"
+LINK_HISTORY_LABEL = b"tamberlino.gallery-link-hist.v1"
+PUBLIC_MARKER = b"DUL3"
+FOOTER_SIZE = 4 + 3 * 48 + 64
+MAX_UPLOAD = 67108864
+FORM_VALUE = re.compile(r"[A-Za-z0-9._~%-]*\Z")
+
+
+def fingerprint_of(public_key):
+    return hashlib.sha256(FINGERPRINT_LABEL + public_key).hexdigest()
+
+
+def signer_fingerprint(headers):
+    """The fingerprint of the key that signed the request (already verified)."""
+    return fingerprint_of(bytes.fromhex(headers.get("X-WKNX-Key")))
+
+
+def verify_public_note(data):
+    """None when the bytes are a note whose public signature footer verifies, else why not; and the
+    editor's public key."""
+    if len(data) <= FOOTER_SIZE or len(data) > MAX_UPLOAD:
+        return "note size out of range", None
+    footer = data[-FOOTER_SIZE:]
+    if footer[:4] != PUBLIC_MARKER:
+        return "not a public-signed note", None
+    body = data[:-FOOTER_SIZE]
+    identities = footer[4:4 + 144]
+    editor_key = identities[96:128]
+    signature = footer[148:]
+    if len(body) < 6 or body[:4] != b"DULK" or body[4] != 3 or body[5] != 0:
+        return "unsupported note version", None
+    digest = hashlib.sha256(SIGNATURE_LABEL + body + identities).digest()
+    try:
+        nacl.signing.VerifyKey(editor_key).verify(digest, signature)
+    except (nacl.exceptions.BadSignatureError, ValueError):
+        return "note signature does not verify", None
+    return None, editor_key
+
+
+def parse_form(body):
+    """The fields of a form body, strictly: every value must be percent-encoded form text (a drawing
+    is Base64 and may hold "+", "/" and "=")."""
+    fields = {}
+    text = body.decode("ascii")
+    for part in text.split("&") if text else []:
+        name, sep, value = part.partition("=")
+        if not sep or name in fields:
+            raise ValueError("malformed form field " + name)
+        if name != "drawing" and not FORM_VALUE.match(value):
+            raise ValueError("unencoded character in " + name)
+        fields[name] = value if name in ("drawing", "history", "code") else urllib.parse.unquote(value)
+    return fields
+
+
+def find_note(note_id):
+    for note in STATE.content["notes"]:
+        if note["id"] == note_id:
+            return note
+    return None
+
+
+def verify_link_history(history, code, own_fingerprint):
+    """None when every history entry's signature verifies under its own key, else why not."""
+    message = LINK_HISTORY_LABEL + b"\x00" + code.encode("ascii") + b"\x00" + own_fingerprint.encode("ascii")
+    for entry in history.split("."):
+        if len(entry) != 192 or not UPPER_HEX.match(entry):
+            return "history entry is not 192 upper-case hex digits"
+        key = bytes.fromhex(entry[:64])
+        try:
+            nacl.signing.VerifyKey(key).verify(message, bytes.fromhex(entry[64:]))
+        except (nacl.exceptions.BadSignatureError, ValueError):
+            return "history signature does not verify"
+    return None
+
+
+def action_route(method, service_path, headers, body, entry):
+    """The reply of an action route, or None when the path is not one or names no note or creator of
+    the content (which the service then answers as before). Signed routes come here only after their
+    signature verified."""
+    path_part, _, query_text = service_path.partition("?")
+    query = urllib.parse.parse_qs(query_text)
+    if method == "POST" and path_part == UPLOAD_PATH:
+        refusal, editor_key = verify_public_note(body)
+        if refusal is not None:
+            entry["reason"] = refusal
+            return 400, refusal, "text/plain"
+        channel = query.get("channel", [""])[0]
+        with STATE.lock:
+            note_id = "u%04d" % (len(STATE.files) + 1)
+            STATE.files[note_id] = body
+            STATE.content["notes"].append({"id": note_id, "title": "Posted", "fingerprint": fingerprint_of(editor_key),
+                                           "updated": int(time.time()), "channel": channel})
+        return 200, note_id, "text/plain"
+    if not path_part.startswith(LISTING_PATH + "/") and not path_part.startswith(PROFILE_PREFIX):
+        return None
+    form, form_error = {}, None
+    try:
+        form = parse_form(body) if method == "POST" else {}
+    except (ValueError, UnicodeDecodeError) as error:
+        form_error = str(error)
+
+    def refused():
+        entry["reason"] = form_error
+        return 400, form_error, "text/plain"
+    parts = path_part[len(LISTING_PATH) + 1:].split("/") if path_part.startswith(LISTING_PATH + "/") else None
+    with STATE.lock:
+        if parts is not None and len(parts) == 2 and parts[1] == "file" and method == "GET":
+            data = STATE.files.get(parts[0])
+            return None if data is None else (200, data, "application/octet-stream")
+        if parts is not None and len(parts) == 2 and parts[1] == "coins" and method == "POST":
+            note = find_note(parts[0])
+            if note is None:
+                return None
+            if form_error:
+                return refused()
+            note["coins"] = note.get("coins", 0) + 1
+            return 200, str(note["coins"]), "text/plain"
+        if parts is not None and len(parts) == 2 and parts[1] == "comments" and method == "POST":
+            if find_note(parts[0]) is None:
+                return None
+            if form_error:
+                return refused()
+            comment = {"author": form.get("author", ""), "text": form.get("text", ""), "time": int(time.time())}
+            if "drawing" in form:
+                if len(base64.b64decode(form["drawing"], validate=True)) != 640 * 360:
+                    return 400, "drawing is not 640 x 360", "text/plain"
+                comment["drawing"] = form["drawing"]
+            STATE.content["comments"].setdefault(parts[0], []).append(comment)
+            return 200, "OK", "text/plain"
+        if parts is not None and len(parts) == 1 and method == "DELETE":
+            note = find_note(parts[0])
+            if note is None:
+                return None
+            if note.get("fingerprint") != signer_fingerprint(headers):
+                entry["reason"] = "not the poster"
+                return 403, "Only the original poster can remove this note.", "text/plain"
+            STATE.content["notes"].remove(note)
+            STATE.files.pop(parts[0], None)
+            return 200, "OK", "text/plain"
+    if method == "POST" and path_part == PROFILE_PREFIX + "relationship":
+        action, target = form.get("action"), form.get("target", "")
+        with STATE.lock:
+            profile = STATE.content["profiles"].get(target)
+            if profile is None:
+                return None
+            if form_error:
+                return refused()
+            if action not in ("follow", "unfollow", "block", "unblock"):
+                return 400, "bad relationship", "text/plain"
+            if action == "follow":
+                profile["followers"] = profile.get("followers", 0) + 1
+                profile["following"] = True
+            elif action == "unfollow":
+                profile["followers"] = max(0, profile.get("followers", 0) - 1)
+                profile["following"] = False
+            elif action == "block":
+                profile["following"] = False
+                profile["blocked"] = True
+            else:
+                profile["blocked"] = False
+        return 200, "OK", "text/plain"
+    if method == "POST" and path_part == PROFILE_PREFIX + "update":
+        if form_error:
+            return refused()
+        if set(form) != {"username", "bio", "avatar"}:
+            return 400, "profile update needs username, bio and avatar", "text/plain"
+        with STATE.lock:
+            profile = STATE.content["profiles"].setdefault(signer_fingerprint(headers), {})
+            profile["name"] = form["username"]
+            profile["bio"] = form["bio"]
+        return 200, "OK", "text/plain"
+    if method == "POST" and path_part == PROFILE_PREFIX + "link":
+        if form_error:
+            return refused()
+        code = form.get("code", "")
+        if not re.fullmatch(r"[0-9A-F]{10}", code):
+            return 400, "bad connection code", "text/plain"
+        if "history" in form:
+            refusal = verify_link_history(form["history"], code, signer_fingerprint(headers))
+            if refusal is not None:
+                entry["reason"] = refusal
+                return 400, refusal, "text/plain"
+            entry["history_verified"] = len(form["history"].split("."))
+        return 200, "Linked", "text/plain"
+    return None
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "TestGallery/1"
@@ -537,6 +733,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         content = content_route(self.command, service_path)
         if content is not None:
             return content
+        acted = action_route(self.command, service_path, self.headers, body, entry)
+        if acted is not None:
+            return acted
         if entry["signed"]:
             return 200, "OK", "text/plain"
         entry["reason"] = "nothing seeded"
@@ -572,6 +771,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 STATE.scripts.clear()
                 STATE.content = empty_content()
                 STATE.release = None
+                STATE.files.clear()
+            self.reply(200, "OK")
+        elif self.command == "POST" and route == "file":
+            with STATE.lock:
+                STATE.files[data["id"]] = bytes.fromhex(data["hex"])
             self.reply(200, "OK")
         elif self.command == "POST" and route in ("gallery", "demo", "release"):
             self.content_control(route, data)

@@ -90,6 +90,18 @@ bool TestGalleryService::content(const std::string& json) {
     return control("POST", "gallery", json, reply);
 }
 
+bool TestGalleryService::file(const std::string& id, const std::vector<std::uint8_t>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const std::uint8_t b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    std::string reply;
+    return control("POST", "file", "{\"id\":" + jsonString(id) + ",\"hex\":\"" + hex + "\"}", reply);
+}
+
 bool TestGalleryService::demo(int notes, const std::string& ownFingerprint) {
     std::string reply;
     std::string json = "{\"notes\":" + std::to_string(notes);

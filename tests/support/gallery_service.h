@@ -2,6 +2,7 @@
 // that points the platform's requests at it. Control calls go over the same TLS port.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
     bool script(const std::string& prefix, int status, const std::string& body, const Shape& shape, int times = 1);
     // The gallery's content as the service's JSON ({"notes": [...], "profiles": {...}, "comments": {...}}).
     bool content(const std::string& json);
+    // The note file that GET /api/wickmeres/<id>/file answers with.
+    bool file(const std::string& id, const std::vector<std::uint8_t>& bytes);
     // A demo gallery of `notes` notes with drawn previews, avatars and comments; ownFingerprint, when
     // given, is the first creator.
     bool demo(int notes, const std::string& ownFingerprint = "");
