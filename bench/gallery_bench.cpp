@@ -1,10 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <string>
 #include <vector>
 
 #include "gallery/encoding.h"
 #include "gallery/markup.h"
+#include "gallery/replies.h"
 
 // A comment drawing travels as Base64 of 640 x 360 bytes.
 static void BM_Base64DecodeDrawing(benchmark::State& state) {
@@ -41,3 +44,66 @@ static void BM_ParseLargestPage(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(BM_ParseLargestPage);
+
+// ---- the tab-separated replies at their largest: 10,000 rows in a reply just under the 65 MiB cap
+
+namespace {
+
+constexpr std::size_t kReplyCap = 68157440;
+
+std::string galleryRow(std::size_t i, const std::string& preview) {
+    return "n" + std::to_string(i) + "\tA%20title%20" + std::to_string(i) +
+           "\tA+short+loop\tMira\tABCDEF0123456789\t0123456789ABCDEF\tFEDCBA9876543210\t1700000000\t12\t345\t1\t" +
+           preview + "\t" + std::string(64, 'c') + "\t0\n";
+}
+
+// Previews as long as fit: the rows share what the cap leaves after the header.
+std::string filledRows(std::size_t head) {
+    const std::size_t perRow = (kReplyCap - head) / gallery_reply::kMaxRows;
+    const std::size_t fixed = galleryRow(gallery_reply::kMaxRows, "").size();
+    const std::string preview((perRow - fixed) / 4 * 4, 'Q');
+    std::string rows;
+    rows.reserve(kReplyCap);
+    for (std::size_t i = 0; i < gallery_reply::kMaxRows; ++i) rows += galleryRow(i, preview);
+    return rows;
+}
+
+void reportPeak(benchmark::State& state, std::size_t replyBytes) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["reply_MiB"] = static_cast<double>(replyBytes) / 1048576.0;
+    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * replyBytes));
+}
+
+}  // namespace
+
+// Run alone (--benchmark_filter) for its own peak resident size.
+static void BM_ReadListingOf10000Rows(benchmark::State& state) {
+    const std::string header = "TOTAL\t10000\n";
+    const std::string body = header + filledRows(header.size());
+    for (auto _ : state) {
+        std::int32_t total = 0;
+        std::vector<Item> items;
+        gallery_reply::readListing(body, total, items);
+        if (items.size() != gallery_reply::kMaxRows) state.SkipWithError("rows lost");
+        benchmark::DoNotOptimize(items);
+    }
+    reportPeak(state, body.size());
+}
+BENCHMARK(BM_ReadListingOf10000Rows)->Unit(benchmark::kMillisecond);
+
+static void BM_ReadLargestRoom(benchmark::State& state) {
+    const std::string header = "PROFILE\tMira\tDraws+every+day\t10000\t1\t2\t3\t4\t1\t0\t" +
+                               std::string(gallery_reply::kAvatarCharLimit - 1, 'A') + "\nUPLOADS\t\n";
+    const std::string body = header + filledRows(header.size());
+    for (auto _ : state) {
+        GalleryProfileData data;
+        if (!gallery_reply::readProfile(body, data) || data.uploads.size() != gallery_reply::kMaxRows) {
+            state.SkipWithError("room not read");
+        }
+        benchmark::DoNotOptimize(data);
+    }
+    reportPeak(state, body.size());
+}
+BENCHMARK(BM_ReadLargestRoom)->Unit(benchmark::kMillisecond);

@@ -280,12 +280,56 @@ public:
     void finishGalleryLoad(bool ok);
     void performGalleryUpload(std::uint64_t index, bool locked, const gallery_page::Button& channel);
     void deleteGalleryItem();
+    // The details screen's "Upload to Gallery": the selected library entry, kept by its file, and
+    // the channel dialog.
+    void startGalleryPost();
+    // Leaving a room: the listing put aside when it was entered comes back.
+    void restoreSavedListing();
+    // The gallery details and their actions (gallery/details_view.cpp, gallery/actions.cpp). The
+    // note looked at is recorded as the details are entered from the listing or a room
+    // (trackGalleryDetails, once per frame); the actions find it again by its gallery id.
+    void trackGalleryDetails();
+    void recordShownGalleryEntry();
+    void renderGalleryDetails();
+    bool galleryDetailsKeys(std::uint32_t pressed);
+    // Selects the listed entry with this gallery id and records it as the one shown; false, with a
+    // toast, when it is no longer listed.
+    bool selectGalleryNote(const std::string& galleryId);
+    void openGalleryComments(const std::string& galleryId);
+    void openRemoveFromGallery();
+    void watchShownGalleryNote();
+    // The Save download: the shown note, verified, into the current library folder.
+    void saveGalleryItem();
+    // Downloads and verifies a gallery note (public-signed form only); on failure toasts why, the
+    // request's failure after the given context.
+    bool downloadGalleryNote(const std::string& galleryId, const std::string& failure,
+                             std::vector<std::uint8_t>& bytes, dulk::Document& document);
     void startUpdateDownload();
     static int updateThreadEntry(void* app);
     void renderGalleryPage();
     void renderGallery();
     void renderGalleryProfile();
     void renderComments();
+    // The one background gallery load (gallery/gallery_load.cpp). Callers check galleryLoad.busy
+    // first; the start refuses anyway while a load is busy or its worker still exists.
+    void startGalleryLoad(GalleryLoadKind kind, const std::string& path, std::vector<std::uint8_t> body);
+    static int galleryLoadThread(void* app);
+    // An entry's preview as a cached texture; null for none or one that is not a PNG or JPEG of at
+    // most 4096 x 4096 pixels.
+    SDL_Texture* galleryPreviewTexture(const Item& item);
+    // The gallery screens' and dialogs' pad keys (gallery/gallery_keys.cpp); false ends the frame's keys.
+    bool galleryListingKeys(std::uint32_t pressed);
+    bool galleryPageKeys(std::uint32_t pressed);
+    bool galleryProfileKeys(std::uint32_t pressed);
+    bool commentsKeys(std::uint32_t pressed);
+    void galleryTermsKeys(std::uint32_t pressed);
+    void updateAvailableKeys(std::uint32_t pressed);
+    // "I agree" of the terms dialog: remembered in "gallery-terms-accepted-v2".
+    void acceptGalleryTerms();
+    // Leaves the terms dialog for the library, the terms still unaccepted.
+    void declineGalleryTerms();
+    // The release check's worker body: performs updateCheck.task on the calling thread.
+    void runUpdateTask();
 
     // ---- transfer server (transfer/)
     void requestServerStart(ServerStartTask task);

@@ -89,11 +89,12 @@ void addPhotoKeys(App& app, std::uint32_t pressed) {
 }
 
 void chooseChannelKeys(App& app, std::uint32_t pressed) {
-    if (app.galleryLoad.busy) return;
+    // B closes the dialog even while the list loads; the reply then only fills the list.
     if (down(pressed, PadButton::B)) {
         cancelClose(app);
         return;
     }
+    if (app.galleryLoad.busy) return;
     auto& post = app.galleryPost;
     if (!post.channels.empty()) {
         app.moveGallerySelection(pressed, post.channel, post.channels.size(), 2);
@@ -114,21 +115,6 @@ void postToGalleryKeys(App& app, std::uint32_t pressed) {
         // Copied: the upload reloads the gallery, which may replace the channel list.
         const gallery_page::Button channel = post.channels[post.channel];
         app.performGalleryUpload(post.itemIndex, down(pressed, PadButton::X), channel);
-    }
-}
-
-void galleryTermsKeys(App& app, std::uint32_t pressed) {
-    if (down(pressed, PadButton::B)) {
-        app.modal = Modal::None;
-        app.screen = Screen::Library;
-        return;
-    }
-    if (down(pressed, PadButton::A)) {
-        app.galleryTermsAccepted = true;
-        // Accepted for this run even when the file cannot be written.
-        std::ofstream out(join(app.dataDir, "gallery-terms-accepted-v2"), std::ios::binary | std::ios::trunc);
-        if (out) out << "1\n";
-        app.modal = Modal::None;
     }
 }
 
@@ -168,7 +154,7 @@ void App::handleKeys() {
         break;
     case Modal::ChooseChannel: chooseChannelKeys(*this, pressed); break;
     case Modal::PostToGallery: postToGalleryKeys(*this, pressed); break;
-    case Modal::GalleryTerms: galleryTermsKeys(*this, pressed); break;
+    case Modal::GalleryTerms: galleryTermsKeys(pressed); break;
     case Modal::Credits:
         if (down(pressed, PadButton::B)) cancelClose(*this);
         break;
@@ -178,13 +164,7 @@ void App::handleKeys() {
     case Modal::ImportImage:
         if (down(pressed, PadButton::B)) closePhotoDialog(true);
         break;
-    case Modal::UpdateAvailable:
-        if (down(pressed, PadButton::B)) {
-            cancelClose(*this);
-            break;
-        }
-        if (down(pressed, PadButton::A)) startUpdateDownload();
-        break;
+    case Modal::UpdateAvailable: updateAvailableKeys(pressed); break;
     default: break;  // the text entry takes its keys from the event pump; the webcam wait takes none
     }
 }

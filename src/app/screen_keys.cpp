@@ -59,73 +59,6 @@ bool titleKeys(App& app, std::uint32_t pressed, std::uint32_t held) {
     return true;
 }
 
-bool galleryKeys(App& app, std::uint32_t pressed) {
-    if (down(pressed, PadButton::B)) {
-        if (!app.galleryLoad.busy) app.screen = Screen::GalleryPage;
-        return false;
-    }
-    if (down(pressed, PadButton::Minus)) {
-        if (!app.galleryLoad.busy) app.screen = Screen::Library;
-        return false;
-    }
-    auto& g = app.gallery;
-    bool turned = false;
-    if (down(pressed, PadButton::ZL) && g.page > 0) {
-        --g.page;
-        turned = true;
-    } else if (down(pressed, PadButton::ZR) && static_cast<std::int64_t>(g.page + 1) * 6 < g.total) {
-        ++g.page;
-        turned = true;
-    }
-    if (turned) {
-        g.selection = 0;
-        g.status = "Loading Gallery\xE2\x80\xA6";
-        app.refreshGallery();
-        return false;
-    }
-    const std::uint64_t count = g.items.size();
-    std::uint64_t& s = g.selection;
-    if (down(pressed, PadButton::Left) && s > 0) --s;
-    if (down(pressed, PadButton::Right) && s + 1 < count) ++s;
-    if (down(pressed, PadButton::Up) && s > 2) s -= 3;
-    if (down(pressed, PadButton::Down) && s + 3 < count) s += 3;
-    if (down(pressed, PadButton::Y)) app.addGalleryCoin();
-    if (down(pressed, PadButton::A) && count > 0) app.screen = Screen::GalleryDetails;
-    return true;
-}
-
-void leaveGalleryDetails(App& app) {
-    if (app.galleryProfile.openedUpload) {
-        app.galleryProfile.openedUpload = false;
-        app.screen = Screen::GalleryProfile;
-    } else {
-        app.screen = Screen::Gallery;
-    }
-}
-
-bool galleryDetailsKeys(App& app, std::uint32_t pressed) {
-    if (down(pressed, PadButton::B)) {
-        leaveGalleryDetails(app);
-        return false;
-    }
-    if (down(pressed, PadButton::Minus)) leaveGalleryDetails(app);
-    const auto& items = app.gallery.items;
-    if (down(pressed, PadButton::X) && !items.empty()) {
-        const Item& item = items[app.gallery.selection % items.size()];
-        if (item.creatorFingerprint == dulk::identityFingerprint(app.user.identity.publicIdentity)) {
-            app.modal = Modal::RemoveFromGallery;
-            app.modalSelection = 0;
-        }
-    }
-    if (down(pressed, PadButton::Y)) {
-        app.refreshGalleryComments();
-        app.comments.scroll = 0;
-        app.screen = Screen::Comments;
-    }
-    if (down(pressed, PadButton::A)) app.openGalleryItem(app.gallery.selection);
-    return true;
-}
-
 bool sequenceKeys(App& app, std::uint32_t pressed) {
     const bool locked = app.note.document.metadata.locked;
     if (down(pressed, PadButton::B)) {
@@ -237,71 +170,6 @@ bool playerKeys(App& app, std::uint32_t pressed) {
     return true;
 }
 
-bool galleryPageKeys(App& app, std::uint32_t pressed) {
-    if (down(pressed, PadButton::B)) {
-        app.backFromGalleryPage();
-        return false;
-    }
-    if (down(pressed, PadButton::Minus)) {
-        if (!app.galleryLoad.busy) app.screen = Screen::Library;
-        return false;
-    }
-    if (app.galleryLoad.busy) return false;
-    if (down(pressed, PadButton::X)) {
-        app.openGalleryPage(app.galleryPage.path);
-        return false;
-    }
-    const auto& buttons = app.galleryPage.page.buttons;
-    if (app.galleryPage.loaded && !buttons.empty()) {
-        const int columns = app.galleryPage.path == "/gallery/channel" ? 2 : 1;
-        app.moveGallerySelection(pressed, app.galleryPage.selection, buttons.size(), columns);
-        if (down(pressed, PadButton::A)) app.activateGalleryButton(app.galleryPage.selection);
-    }
-    return true;
-}
-
-bool galleryProfileKeys(App& app, std::uint32_t pressed) {
-    if (down(pressed, PadButton::B)) {
-        app.leaveGalleryProfile();
-        return false;
-    }
-    auto& profile = app.galleryProfile;
-    const std::int32_t uploads = profile.data.uploadCount;
-    const std::int32_t pages = uploads <= 6 ? 1 : (uploads + 5) / 6;
-    if (down(pressed, PadButton::Left) && profile.page > 0) {
-        app.loadGalleryProfile(profile.data.fingerprint, profile.backScreen, profile.page - 1);
-    }
-    if (down(pressed, PadButton::Right) && profile.page + 1 < pages) {
-        app.loadGalleryProfile(profile.data.fingerprint, profile.backScreen, profile.page + 1);
-    }
-    if (down(pressed, PadButton::A) && !app.gallery.items.empty()) {
-        profile.openedUpload = true;
-        app.screen = Screen::GalleryDetails;
-    }
-    if (down(pressed, PadButton::X) && !profile.isOwn) {
-        app.updateGalleryRelationship(profile.data.blocked ? "unblock" : "block");
-    }
-    if (down(pressed, PadButton::Y) && profile.isOwn) {
-        app.textEntry.kind = TextEntryKind::GalleryBio;
-        app.textEntry.text = profile.data.bio;
-        app.modal = Modal::TextEntry;
-        SDL_StartTextInput();
-    }
-    return true;
-}
-
-bool commentsKeys(App& app, std::uint32_t pressed) {
-    if (down(pressed, PadButton::B)) {
-        app.screen = Screen::GalleryDetails;
-        return false;
-    }
-    if (down(pressed, PadButton::Minus)) app.screen = Screen::GalleryDetails;
-    if (down(pressed, PadButton::Up)) app.comments.scroll = std::max(app.comments.scroll - 90, 0);
-    if (down(pressed, PadButton::Down)) app.comments.scroll += 90;
-    if (down(pressed, PadButton::Y)) app.screen = Screen::PostComment;
-    return true;
-}
-
 bool commentPadKeys(App& app, std::uint32_t pressed) {
     if (down(pressed, PadButton::B)) {
         app.screen = Screen::Comments;
@@ -338,8 +206,8 @@ void screenKeys(App& app) {
     case Screen::Title: proceed = titleKeys(app, pressed, held); break;
     case Screen::Library: app.libraryKeys(pressed); break;
     case Screen::Details: app.detailsKeys(pressed); break;
-    case Screen::Gallery: proceed = galleryKeys(app, pressed); break;
-    case Screen::GalleryDetails: proceed = galleryDetailsKeys(app, pressed); break;
+    case Screen::Gallery: proceed = app.galleryListingKeys(pressed); break;
+    case Screen::GalleryDetails: proceed = app.galleryDetailsKeys(pressed); break;
     case Screen::Sequence: proceed = sequenceKeys(app, pressed); break;
     case Screen::Canvas: proceed = canvasKeys(app, pressed, released, held); break;
     case Screen::Player: proceed = playerKeys(app, pressed); break;
@@ -349,9 +217,9 @@ void screenKeys(App& app) {
             proceed = false;
         }
         break;
-    case Screen::GalleryPage: proceed = galleryPageKeys(app, pressed); break;
-    case Screen::GalleryProfile: proceed = galleryProfileKeys(app, pressed); break;
-    case Screen::Comments: proceed = commentsKeys(app, pressed); break;
+    case Screen::GalleryPage: proceed = app.galleryPageKeys(pressed); break;
+    case Screen::GalleryProfile: proceed = app.galleryProfileKeys(pressed); break;
+    case Screen::Comments: proceed = app.commentsKeys(pressed); break;
     case Screen::PostComment: proceed = commentPadKeys(app, pressed); break;
     }
     if (!proceed) return;

@@ -57,9 +57,7 @@ void App::renderPlayer() {
         screen = note.fromGallery ? Screen::GalleryDetails : Screen::Details;
     }
     if (note.fromGallery && pill("Comments", 1080, 18, 170, 46, true, 22, "button_on")) {
-        refreshGalleryComments();
-        comments.scroll = 0;
-        screen = Screen::Comments;
+        openGalleryComments(note.galleryId);
     }
 
     const auto count = [this]() { return static_cast<std::uint64_t>(note.document.frames.size()); };

@@ -53,6 +53,8 @@ bool App::init(int argc, char** argv) {
     auto injected = [this](int step) { return seams.failStartupStep == step; };
 
     logStartup("startup: entering init", true);
+    // The HTTPS library's global start is not thread-safe: it runs here, before any worker exists.
+    if (!desktop::initializeHttps()) logStartup("startup: HTTPS unavailable");
 
     if (!seams.assetDir.empty()) {
         assetDir = seams.assetDir;

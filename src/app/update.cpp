@@ -18,6 +18,7 @@ void App::update() {
     }
 
     const std::uint32_t ticks = now();
+    trackGalleryDetails();
 
     // The release check keeps its busy figure up for at least 450 ms.
     if (updateCheck.running && updateCheck.done.load(std::memory_order_acquire) &&

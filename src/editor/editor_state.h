@@ -42,6 +42,7 @@ struct NoteState {
     bool dirty = false;
     std::uint32_t changedTicks = 0;
     bool fromGallery = false;  // the gallery client's
+    std::string galleryId;     // the gallery client's: which gallery note was watched
     // Changes whenever another note becomes the open note (App::noteReplaced), so that work
     // begun on one note (a fill wave, a photo conversion) never lands in another.
     std::uint64_t generation = 1;

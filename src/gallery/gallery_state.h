@@ -1,5 +1,5 @@
-// The gallery client's field groups of App: the user's identity, the release check and the
-// gallery screens' state.
+// The gallery client's field groups of App: the user's identity, the release check, the one
+// background gallery load and the gallery screens' state. Reply rows become library `Item`s.
 #pragma once
 
 #include <atomic>
@@ -10,24 +10,45 @@
 
 #include "app/shell_types.h"
 #include "gallery/markup.h"
-#include "library/library_state.h"
+#include "library/item.h"
 #include "note/model.h"
 
 struct SDL_Texture;
 struct SDL_Thread;
 
+// A creator's room as the profile reply gives it.
 struct GalleryProfileData {
     std::string fingerprint;
     std::string username;
     std::string bio;
     std::int32_t uploadCount = 0;
+    std::int32_t views = 0;
+    std::int32_t coins = 0;
+    std::int32_t followers = 0;
+    std::int32_t extraCount = 0;
+    bool following = false;
     bool blocked = false;
+    std::vector<std::uint8_t> avatar;
+    std::vector<Item> uploads;
 };
+
+// One comment of a gallery note; drawing is empty or 640 x 360 bytes, non-zero meaning ink.
+struct GalleryComment {
+    std::string author;
+    std::string text;
+    std::string date;
+    std::vector<std::uint8_t> drawing;
+};
+
+// What the one background gallery load fetches.
+enum class GalleryLoadKind : std::int32_t { Listing = 0, Profile = 1, Page = 2, PostChannels = 3, Link = 4 };
 
 struct UserState {
     std::string nickname = "Tamberlino User";
     std::string wkid;
     dulk::SigningIdentity identity;
+    // The user's own avatar image; nothing fills it, so profile updates send an empty avatar.
+    std::vector<std::uint8_t> avatarBytes;
     SDL_Texture* avatarLarge = nullptr;
     SDL_Texture* avatarMedium = nullptr;
     SDL_Texture* avatarSmall = nullptr;
@@ -51,27 +72,56 @@ struct UpdateCheckState {
     std::int32_t httpStatus = 0;
 };
 
+// The one background gallery load. The main thread fills kind, path and body and sets busy before
+// the worker exists; the worker writes response, status, error and ok, then sets done.
 struct GalleryLoadState {
     bool busy = false;
     std::atomic<bool> done{false};
+    std::string path;
+    GalleryLoadKind kind = GalleryLoadKind::Listing;
+    std::vector<std::uint8_t> body;
+    std::vector<std::uint8_t> response;
+    std::int32_t status = 0;
     bool ok = false;
+    std::string error;
     SDL_Thread* thread = nullptr;
+    // The room and page a Profile load was started for, so that a late reply cannot land in the
+    // listing the user went back to.
+    std::string profileFingerprint;
+    std::int32_t profilePage = 0;
 };
 
+// The listing shown by the listing and room grids.
 struct GalleryState {
     std::vector<Item> items;
     std::uint64_t selection = 0;
     std::int32_t page = 0;
     std::int32_t total = 0;
+    bool popular = false;
+    std::string channelSlug;
+    std::string channelTitle;
     std::string status;
+    // The entry the gallery details show, recorded as they are entered from the listing or a room,
+    // so that their actions keep to that note however the listing changes meanwhile.
+    Item shown;
+    // The note the removal dialog was opened for.
+    std::string removalId;
+    // The screen of the last frame, to see the details being entered.
+    Screen lastScreen = Screen::Title;
 };
 
-// The page model and the channel buttons join these groups with the gallery screens.
 struct GalleryPageState {
     gallery_page::Page page;
     std::string path;
+    std::string error;
+    std::vector<std::string> history;
     std::uint64_t selection = 0;
     bool loaded = false;
+};
+
+struct GalleryPaging {
+    std::int32_t page = 0;
+    std::int32_t total = 0;
 };
 
 struct GalleryProfileState {
@@ -80,11 +130,19 @@ struct GalleryProfileState {
     bool isOwn = false;
     Screen backScreen = Screen::Gallery;
     std::int32_t page = 0;
+    bool listingSaved = false;
     bool openedUpload = false;
+    std::vector<Item> savedItems;
+    std::uint64_t savedSelection = 0;
+    GalleryPaging savedPaging;
+    // The shown creator's profile reply has been read (the own name is known).
+    bool loaded = false;
 };
 
 struct GalleryPostState {
     std::uint64_t itemIndex = 0;
+    // The file of the entry to post: the library may be rescanned (and reordered) before the post.
+    std::string itemPath;
     std::vector<gallery_page::Button> channels;
     std::uint64_t channel = 0;
     std::string channelError;
@@ -101,4 +159,9 @@ struct CommentsState {
     std::int32_t dragStartScroll = 0;
     std::uint32_t stickTicks = 0;
     std::map<std::string, SDL_Texture*> textures;
+    std::vector<GalleryComment> list;
+    bool loaded = false;
+    // Each comment's text wrapped to the card width, made once per fetch (a reply may be large).
+    std::vector<std::vector<std::string>> lines;
+    bool linesReady = false;
 };

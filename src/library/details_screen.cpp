@@ -83,15 +83,7 @@ void spinOff(App& app) {
 void App::renderDetails(bool galleryView) {
     background();
     if (galleryView) {
-        // The gallery view belongs to the gallery client; until it draws here, only the way back.
-        if (imageButton("ui/BackButton_Gallery.png", 39, 620, 65, 65, "button_off")) {
-            if (galleryProfile.openedUpload) {
-                galleryProfile.openedUpload = false;
-                screen = Screen::GalleryProfile;
-            } else {
-                screen = Screen::Gallery;
-            }
-        }
+        renderGalleryDetails();
         return;
     }
     if (library.items.empty()) {
@@ -148,11 +140,7 @@ void App::renderDetails(bool galleryView) {
 
     if (imageButton("ui/BackButton.png", 39, 620, 65, 65, "button_off")) screen = Screen::Library;
 
-    if (pill("Upload to Gallery", 1022, 36, 216, 50, true, 17, "button_on") &&
-        library.selection < library.items.size() && !galleryLoad.busy) {
-        galleryPost.itemIndex = library.selection;
-        loadGalleryPostChannels();
-    }
+    if (pill("Upload to Gallery", 1022, 36, 216, 50, true, 17, "button_on")) startGalleryPost();
     if (actionPill("ui/icons/ButtonZLText.png", "Delete", 40, 36, 174, 50, false, "button_on")) openDeleteDialog(*this);
     if (actionPill("ui/icons/ButtonYText.png", "Edit", 980, 635, 100, 50, false, !s.locked, "button_on")) {
         openItem(library.selection, true);

@@ -146,4 +146,9 @@ bool deserializeSigned(const std::vector<std::uint8_t>& bytes, Document& note, c
     return dispatch(bytes.data(), bytes.size(), note, fileKey, error);
 }
 
+bool hasPublicFooter(const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() >= kPublicFooterSize &&
+        std::memcmp(bytes.data() + bytes.size() - kPublicFooterSize, kPublicMarker, 4) == 0;
+}
+
 }  // namespace dulk

@@ -30,5 +30,7 @@ bool saveSignedFile(const std::string& path, const Document& note, const FileKey
 bool loadSignedFile(const std::string& path, Document& note, const FileKey& fileKey, std::string& error);
 bool deserializeSigned(const std::vector<std::uint8_t>& bytes, Document& note, const FileKey& fileKey,
                        std::string& error);
+// The bytes end in a public signature footer (whether it verifies is deserializeSigned's to say).
+bool hasPublicFooter(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace dulk

@@ -4,6 +4,7 @@
 // Nothing here shows or logs anything: failures are empty results or false.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,19 @@ bool request(const std::string& host, const std::string& method, const std::stri
              const std::string& headers, const std::vector<std::uint8_t>& body,
              std::vector<std::uint8_t>& response, int& status, std::string& error,
              std::string* responseHeaders = nullptr);
+
+// Tighter bounds for one request than the platform's own (65 MiB each way, connect and idle limits).
+struct RequestLimits {
+    std::size_t maxResponse = 68157440;
+    long totalMs = 0;  // the whole exchange; 0 for no overall deadline
+};
+// request with those bounds; a reply over maxResponse fails with "Gallery response is too large.".
+bool boundedRequest(const std::string& host, const std::string& method, const std::string& path,
+                    const std::string& headers, const std::vector<std::uint8_t>& body, const RequestLimits& limits,
+                    std::vector<std::uint8_t>& response, int& status, std::string& error);
+// Starts the HTTPS library; called once at start-up before any thread exists (later calls return
+// the first result). Each request still uses a handle of its own, so threads may request at once.
+bool initializeHttps();
 
 // One still picture from the first webcam that delivers one: an ABGR8888 surface owned by the caller.
 SDL_Surface* capturePhoto(std::string& error);

@@ -42,6 +42,7 @@ using Clock = std::chrono::steady_clock;
 struct Exchange {
     CURL* handle = nullptr;
     std::vector<std::uint8_t>* response = nullptr;
+    std::size_t maxBody = kMaxBody;
     std::size_t received = 0;
     bool tooLarge = false;
     bool statusSeen = false;
@@ -79,7 +80,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
     const std::size_t length = size * count;
-    if (length > kMaxBody - exchange.received) {
+    if (length > exchange.maxBody - exchange.received) {
         exchange.tooLarge = true;
         return 0;
     }
@@ -159,14 +160,40 @@ struct Handles {
     CURL* curl = nullptr;
     CURLU* url = nullptr;
     curl_slist* headers = nullptr;
+    curl_slist* resolve = nullptr;
     ~Handles() {
+        curl_slist_free_all(resolve);
         curl_slist_free_all(headers);
         curl_url_cleanup(url);
         if (curl != nullptr) curl_easy_cleanup(curl);
     }
 };
 
+bool perform(const std::string& host, const std::string& method, const std::string& path,
+             const std::string& headers, const std::vector<std::uint8_t>& body, const RequestLimits& limits,
+             std::vector<std::uint8_t>& response, int& status, std::string& error, std::string* responseHeaders);
+
 }  // namespace
+
+bool initializeHttps() { return curlReady(); }
+
+bool request(const std::string& host, const std::string& method, const std::string& path,
+             const std::string& headers, const std::vector<std::uint8_t>& body,
+             std::vector<std::uint8_t>& response, int& status, std::string& error,
+             std::string* responseHeaders) {
+    return perform(host, method, path, headers, body, RequestLimits{}, response, status, error, responseHeaders);
+}
+
+bool boundedRequest(const std::string& host, const std::string& method, const std::string& path,
+                    const std::string& headers, const std::vector<std::uint8_t>& body, const RequestLimits& limits,
+                    std::vector<std::uint8_t>& response, int& status, std::string& error) {
+    return perform(host, method, path, headers, body, limits, response, status, error, nullptr);
+}
+
+bool httpsTestTargetIsLoopback() {
+    std::lock_guard<std::mutex> hold(testTargetLock);
+    return testTarget && testTarget->resolveTo.rfind("127.", 0) == 0;
+}
 
 void setHttpsTestTarget(const HttpsTestTarget* target) {
     std::lock_guard<std::mutex> hold(testTargetLock);
@@ -174,10 +201,11 @@ void setHttpsTestTarget(const HttpsTestTarget* target) {
     else testTarget = *target;
 }
 
-bool request(const std::string& host, const std::string& method, const std::string& path,
-             const std::string& headers, const std::vector<std::uint8_t>& body,
-             std::vector<std::uint8_t>& response, int& status, std::string& error,
-             std::string* responseHeaders) {
+namespace {
+
+bool perform(const std::string& host, const std::string& method, const std::string& path,
+             const std::string& headers, const std::vector<std::uint8_t>& body, const RequestLimits& limits,
+             std::vector<std::uint8_t>& response, int& status, std::string& error, std::string* responseHeaders) {
     if (!pathAcceptable(path) || body.size() > kMaxBody) {
         error = "Invalid Gallery request.";
         return false;
@@ -193,6 +221,15 @@ bool request(const std::string& host, const std::string& method, const std::stri
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, target.connectMs);
 
     const std::string origin = "https://" + host + ":" + std::to_string(target.port);
+    if (target.resolveTo.rfind("127.", 0) == 0) {
+        const std::string entry = host + ":" + std::to_string(target.port) + ":" + target.resolveTo;
+        handles.resolve = curl_slist_append(nullptr, entry.c_str());
+        if (handles.resolve == nullptr || curl_easy_setopt(curl, CURLOPT_RESOLVE, handles.resolve) != CURLE_OK) {
+            failWith(error, "Could not prepare the Gallery request", CURLE_OUT_OF_MEMORY);
+            return false;
+        }
+    }
+    if (limits.totalMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalMs);
     handles.url = curl_url();
     if (handles.url == nullptr) {
         failWith(error, "Could not connect to Gallery", CURLUE_OUT_OF_MEMORY);
@@ -248,6 +285,7 @@ bool request(const std::string& host, const std::string& method, const std::stri
     Exchange exchange;
     exchange.handle = curl;
     exchange.response = &response;
+    exchange.maxBody = std::min(limits.maxResponse, kMaxBody);
     exchange.bodySize = static_cast<curl_off_t>(body.size());
     exchange.sendIdleMs = target.sendIdleMs;
     exchange.receiveIdleMs = target.receiveIdleMs;
@@ -297,4 +335,8 @@ bool request(const std::string& host, const std::string& method, const std::stri
     return false;
 }
 
+}  // namespace
+
 }  // namespace desktop::native
+
+bool desktop::initializeHttps() { return native::initializeHttps(); }

@@ -49,16 +49,25 @@ bool request(const std::string& host, const std::string& method, const std::stri
              const std::string& headers, const std::vector<std::uint8_t>& body,
              std::vector<std::uint8_t>& response, int& status, std::string& error,
              std::string* responseHeaders);
+bool initializeHttps();
+bool boundedRequest(const std::string& host, const std::string& method, const std::string& path,
+                    const std::string& headers, const std::vector<std::uint8_t>& body, const RequestLimits& limits,
+                    std::vector<std::uint8_t>& response, int& status, std::string& error);
 // Where tests point requests instead of port 443 with the system's CA store. The program never sets it.
 struct HttpsTestTarget {
     long port = 443;
     std::string caFile;
+    // When set (a 127.x.y.z address only), every host name resolves to it, so requests made under
+    // the configured host names reach a loopback service; certificate and host-name checks stay on.
+    std::string resolveTo;
     long connectMs = 16000;
     long sendIdleMs = 10000;
     long receiveIdleMs = 12000;
 };
 // Pass null to go back to the real target.
 void setHttpsTestTarget(const HttpsTestTarget* target);
+// True while a test target sends every host to a loopback address.
+bool httpsTestTargetIsLoopback();
 
 // --- webcam
 SDL_Surface* capturePhoto(std::string& error);

@@ -17,7 +17,7 @@ const Services& linuxServices() {
     static const Services defaults{
         native::dataDirectory, native::displayName, native::randomBytes, native::chooseFile,
         native::openLocation,  native::lanAddress,  native::request,     native::capturePhoto,
-        native::importAudio,   native::deviceSecret, native::freeSpace,
+        native::importAudio,   native::deviceSecret, native::freeSpace, native::boundedRequest,
     };
     return defaults;
 }
@@ -40,6 +40,7 @@ Services replaceServices(const Services& replacement) {
     if (!next.importAudio) next.importAudio = fallback.importAudio;
     if (!next.deviceSecret) next.deviceSecret = fallback.deviceSecret;
     if (!next.freeSpace) next.freeSpace = fallback.freeSpace;
+    if (!next.boundedRequest) next.boundedRequest = fallback.boundedRequest;
     Services previous = table();
     table() = next;
     return previous;
@@ -74,6 +75,12 @@ bool request(const std::string& host, const std::string& method, const std::stri
              std::vector<std::uint8_t>& response, int& status, std::string& error,
              std::string* responseHeaders) {
     return services().request(host, method, path, headers, body, response, status, error, responseHeaders);
+}
+
+bool boundedRequest(const std::string& host, const std::string& method, const std::string& path,
+                    const std::string& headers, const std::vector<std::uint8_t>& body, const RequestLimits& limits,
+                    std::vector<std::uint8_t>& response, int& status, std::string& error) {
+    return services().boundedRequest(host, method, path, headers, body, limits, response, status, error);
 }
 
 SDL_Surface* capturePhoto(std::string& error) {

@@ -26,6 +26,10 @@ struct Services {
                         bool& truncated, std::string& error);
     bool (*deviceSecret)(const std::string& folder, std::vector<std::uint8_t>& secret);
     bool (*freeSpace)(const std::string& path, std::uint64_t& available);
+    bool (*boundedRequest)(const std::string& host, const std::string& method, const std::string& path,
+                           const std::string& headers, const std::vector<std::uint8_t>& body,
+                           const RequestLimits& limits, std::vector<std::uint8_t>& response, int& status,
+                           std::string& error);
 };
 
 // The Linux implementations.

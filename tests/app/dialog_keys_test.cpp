@@ -97,12 +97,16 @@ TEST(DialogKeys, EditorOptionsChangeTheOpenNotesSpeedAndLoop) {
     EXPECT_TRUE(f.app.note.dirty);
 }
 
-TEST(DialogKeys, TheChannelDialogIgnoresKeysWhileLoadingAndPostingWithBothButtonsLocks) {
+TEST(DialogKeys, TheChannelDialogTakesOnlyBWhileLoadingAndPostingWithBothButtonsLocks) {
     KeysFixture f;
     f.app.modal = Modal::ChooseChannel;
     f.app.galleryLoad.busy = true;
-    f.press(B);
+    f.press(A | Right);
     EXPECT_EQ(f.app.modal, Modal::ChooseChannel);
+    EXPECT_EQ(f.app.galleryPost.channel, 0u);
+    f.press(B);
+    EXPECT_EQ(f.app.modal, Modal::None);
+    f.app.modal = Modal::ChooseChannel;
     f.app.galleryLoad.busy = false;
     f.app.galleryPost.channels = {{"Art", "/gallery/channel?id=1"}, {"Fun", "/gallery/channel?id=2"}};
     f.app.galleryPost.channel = 1;

@@ -212,39 +212,12 @@ TEST(PlayerKeys, BReturnsToTheDetailsItCameFromAndRightNeverAppends) {
     EXPECT_EQ(f.app.screen.target, Screen::Details);
 }
 
-TEST(GalleryKeys, TriggersTurnPagesWithinTheTotal) {
-    KeysFixture f;
-    f.show(Screen::Gallery);
-    f.app.gallery.total = 13;
-    f.press(ZL);
-    EXPECT_EQ(f.app.gallery.page, 0);
-    f.app.gallery.page = 1;
-    f.app.gallery.selection = 4;
-    f.press(ZR);
-    EXPECT_EQ(f.app.gallery.page, 2);
-    EXPECT_EQ(f.app.gallery.selection, 0u);
-    EXPECT_EQ(f.app.gallery.status, "Loading Gallery\xE2\x80\xA6");
-    f.press(ZR);
-    EXPECT_EQ(f.app.gallery.page, 2);
-}
-
-TEST(GalleryKeys, GridNavigationOverSevenEntries) {
-    KeysFixture f;
-    f.show(Screen::Gallery);
-    f.app.gallery.items.resize(7);
-    f.app.gallery.selection = 5;
-    f.press(Down);
-    EXPECT_EQ(f.app.gallery.selection, 5u);
-    f.press(Up);
-    EXPECT_EQ(f.app.gallery.selection, 2u);
-    f.press(A);
-    EXPECT_EQ(f.app.screen.target, Screen::GalleryDetails);
-}
-
 TEST(GalleryKeys, TheOwnNoteOffersRemovalAndARoomUploadReturnsToTheRoom) {
     KeysFixture f;
     f.show(Screen::GalleryDetails);
     f.app.gallery.items.resize(2);
+    f.app.gallery.items[0].galleryId = "a";
+    f.app.gallery.items[1].galleryId = "b";
     f.app.gallery.selection = 3;  // taken modulo the count: entry 1
     f.app.gallery.items[1].creatorFingerprint = dulk::identityFingerprint(f.app.user.identity.publicIdentity);
     f.app.modalSelection = 1;
@@ -256,18 +229,6 @@ TEST(GalleryKeys, TheOwnNoteOffersRemovalAndARoomUploadReturnsToTheRoom) {
     f.press(B);
     EXPECT_FALSE(f.app.galleryProfile.openedUpload);
     EXPECT_EQ(f.app.screen.target, Screen::GalleryProfile);
-}
-
-TEST(GalleryKeys, TheOwnRoomEditsItsBioWithY) {
-    KeysFixture f;
-    f.show(Screen::GalleryProfile);
-    f.app.galleryProfile.isOwn = true;
-    f.app.galleryProfile.data.bio = "Hello";
-    f.press(Y);
-    EXPECT_EQ(f.app.modal, Modal::TextEntry);
-    EXPECT_EQ(f.app.textEntry.kind, TextEntryKind::GalleryBio);
-    EXPECT_EQ(f.app.textEntry.text, "Hello");
-    SDL_StopTextInput();
 }
 
 TEST(CommentKeys, ScrollStopsAtTheTopAndXClearsThePad) {

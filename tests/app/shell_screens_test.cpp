@@ -67,6 +67,9 @@ TEST(PlayerScreen, AGalleryNoteOffersItsCommentsAndWithoutANoteTheLibraryShows) 
     KeysFixture f;
     f.openNote(1);
     f.app.note.fromGallery = true;
+    f.app.note.galleryId = "n1";
+    f.app.gallery.items.resize(1);
+    f.app.gallery.items[0].galleryId = "n1";
     f.show(Screen::Player);
     f.app.comments.scroll = 40;
     f.harness.frame();

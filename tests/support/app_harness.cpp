@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/native.h"
+
 
 namespace {
 
@@ -19,10 +21,36 @@ std::string& reportedLanAddress() {
     return address;
 }
 
+// Requests leave only for a loopback test service; anything else fails at once instead of
+// resolving the configured host names on the network.
+bool loopbackRequest(const std::string& host, const std::string& method, const std::string& path,
+                     const std::string& headers, const std::vector<std::uint8_t>& body,
+                     std::vector<std::uint8_t>& response, int& status, std::string& error,
+                     std::string* responseHeaders) {
+    if (!desktop::native::httpsTestTargetIsLoopback()) {
+        error = "No network in tests.";
+        return false;
+    }
+    return desktop::native::request(host, method, path, headers, body, response, status, error, responseHeaders);
+}
+
+bool loopbackBoundedRequest(const std::string& host, const std::string& method, const std::string& path,
+                            const std::string& headers, const std::vector<std::uint8_t>& body,
+                            const desktop::RequestLimits& limits, std::vector<std::uint8_t>& response, int& status,
+                            std::string& error) {
+    if (!desktop::native::httpsTestTargetIsLoopback()) {
+        error = "No network in tests.";
+        return false;
+    }
+    return desktop::native::boundedRequest(host, method, path, headers, body, limits, response, status, error);
+}
+
 desktop::Services harnessServices() {
     desktop::Services table{};
     table.dataDirectory = []() { return reportedDataDir(); };
     table.lanAddress = []() { return reportedLanAddress(); };
+    table.request = loopbackRequest;
+    table.boundedRequest = loopbackBoundedRequest;
     return table;
 }
 

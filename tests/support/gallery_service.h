@@ -2,7 +2,9 @@
 // that points the platform's requests at it. Control calls go over the same TLS port.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/peer_process.h"
 #include "support/temp_folder.h"
@@ -11,8 +13,11 @@ namespace testsupport {
 
 class TestGalleryService {
 public:
-    // Starts the service and points desktop requests at its port and CA.
-    bool start(const std::string& python, const std::string& script, std::string& error);
+    // Starts the service and points desktop requests at its port and CA. The certificate also names
+    // each of hostNames, and every host name then resolves to 127.0.0.1, so requests made under the
+    // program's configured hosts reach the service with host-name checks on.
+    bool start(const std::string& python, const std::string& script, std::string& error,
+               const std::vector<std::string>& hostNames = {});
     // Stops the service and restores the real HTTPS target.
     void stop();
     ~TestGalleryService() { stop(); }
@@ -28,6 +33,24 @@ public:
     // The next `times` requests whose wire path begins with prefix get this reply instead;
     // drop closes the connection without one.
     bool script(const std::string& prefix, int status, const std::string& body, int times = 1, bool drop = false);
+    // A scripted reply that waits delaySeconds first, stops half-way (cut) or sends its body one byte
+    // every trickleSeconds.
+    struct Shape {
+        double delaySeconds = 0;
+        bool cut = false;
+        double trickleSeconds = 0;
+    };
+    bool script(const std::string& prefix, int status, const std::string& body, const Shape& shape, int times = 1);
+    // The gallery's content as the service's JSON ({"notes": [...], "profiles": {...}, "comments": {...}}).
+    bool content(const std::string& json);
+    // The note file that GET /api/wickmeres/<id>/file answers with.
+    bool file(const std::string& id, const std::vector<std::uint8_t>& bytes);
+    // A demo gallery of `notes` notes with drawn previews, avatars and comments; ownFingerprint, when
+    // given, is the first creator.
+    bool demo(int notes, const std::string& ownFingerprint = "");
+    // The release query's reply: a release with this tag and these asset names, or a raw body.
+    bool release(const std::string& tag, const std::vector<std::string>& assets);
+    bool releaseRaw(int status, const std::string& body);
     // Every request so far, as the service's JSON text.
     std::string log();
     // Forgets the log, the seeds and the scripts.

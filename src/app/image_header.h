@@ -1,16 +1,13 @@
 // The declared size of an image file, read from its header alone (PNG IHDR, JPEG SOF, GIF, BMP,
-// WebP, TIFF), so that a small file cannot make the decoder allocate gigabytes.
+// WebP, TIFF), so that a small file cannot make the decoder allocate gigabytes. Shared by the
+// photo import and the gallery's previews and avatars.
 #pragma once
 
 #include <cstdint>
 
 struct SDL_RWops;
 
-namespace editor {
-
 // Reads the width and height the image at the stream's position declares, and puts the stream
 // back where it was. False for a format not listed above or a header that is cut short or names
 // no size; outputs untouched then.
 bool imageDeclaredSize(SDL_RWops* stream, std::int64_t& width, std::int64_t& height);
-
-}  // namespace editor
