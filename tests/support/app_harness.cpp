@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/native.h"
+#include "support/loopback_client.h"
 
 
 namespace {
@@ -91,6 +92,20 @@ void AppHarness::frame() {
 }
 
 void AppHarness::present() { app_->presentFrame(); }
+
+std::string AppHarness::startLanServer(ServerStartTask task) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const std::string address = loopback::randomAddress();
+        reportLanAddress(address);
+        app_->requestServerStart(task);
+        frame();
+        present();
+        const bool running = task == ServerStartTask::BrandingPortal ? app_->portal.server.isRunning()
+                                                                     : app_->upload.server.isRunning();
+        if (app_->serverStart.ok && running) return address;
+    }
+    return "";
+}
 
 void AppHarness::push(SDL_Event event) { SDL_PushEvent(&event); }
 
