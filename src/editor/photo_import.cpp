@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "app/util.h"
-#include "editor/image_header.h"
+#include "app/image_header.h"
 #include "editor/photo_convert.h"
 #include "platform/desktop.h"
 
@@ -70,7 +70,7 @@ void App::importPhotoFile(const std::string& path) {
     SDL_RWops* stream = SDL_RWFromFile(path.c_str(), "rb");
     std::int64_t w = 0;
     std::int64_t h = 0;
-    if (stream == nullptr || !editor::imageDeclaredSize(stream, w, h) || !editor::photoSizeAccepted(w, h)) {
+    if (stream == nullptr || !imageDeclaredSize(stream, w, h) || !editor::photoSizeAccepted(w, h)) {
         if (stream != nullptr) SDL_RWclose(stream);
         setToast(kUnloadable);
         return;

@@ -1,12 +1,10 @@
-#include "editor/image_header.h"
+#include "app/image_header.h"
 
 #include <SDL_rwops.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-namespace editor {
 
 namespace {
 
@@ -195,5 +193,3 @@ bool imageDeclaredSize(SDL_RWops* stream, std::int64_t& width, std::int64_t& hei
     height = h;
     return true;
 }
-
-}  // namespace editor

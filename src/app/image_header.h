@@ -6,11 +6,7 @@
 
 struct SDL_RWops;
 
-namespace editor {
-
 // Reads the width and height the image at the stream's position declares, and puts the stream
 // back where it was. False for a format not listed above or a header that is cut short or names
 // no size; outputs untouched then.
 bool imageDeclaredSize(SDL_RWops* stream, std::int64_t& width, std::int64_t& height);
-
-}  // namespace editor

@@ -1,4 +1,4 @@
-#include "editor/image_header.h"
+#include "app/image_header.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ TEST_P(ImageHeaderFromPil, ReadsTheSizeTheEncoderWrote) {
     SDL_RWseek(stream, 0, RW_SEEK_SET);
     std::int64_t w = 0;
     std::int64_t h = 0;
-    EXPECT_TRUE(editor::imageDeclaredSize(stream, w, h));
+    EXPECT_TRUE(imageDeclaredSize(stream, w, h));
     EXPECT_EQ(w, c.width);
     EXPECT_EQ(h, c.height);
     EXPECT_EQ(SDL_RWtell(stream), 0);  // put back for the decoder
@@ -62,7 +62,7 @@ std::vector<std::uint8_t> pngHeader(std::uint32_t w, std::uint32_t h) {
 
 bool declared(const std::vector<std::uint8_t>& bytes, std::int64_t& w, std::int64_t& h) {
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    const bool ok = editor::imageDeclaredSize(stream, w, h);
+    const bool ok = imageDeclaredSize(stream, w, h);
     SDL_RWclose(stream);
     return ok;
 }
