@@ -5,22 +5,16 @@
 // the same data folder.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "app/shell_screens.h"
 #include "support/app_harness.h"
 #include "support/file_bytes.h"
 #include "support/loopback_client.h"
+#include "support/peer_driver.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 
@@ -31,17 +25,6 @@ using testsupport::shellQuote;
 
 constexpr int kPanelX = 330;
 constexpr int kPanelY = 130;
-
-std::map<std::string, std::string> parseReport(const std::string& output) {
-    std::map<std::string, std::string> report;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const std::size_t equals = line.find('=');
-        if (equals != std::string::npos) report[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return report;
-}
 
 class AppBrandingBrowser : public testing::Test {
 protected:
@@ -111,42 +94,18 @@ protected:
 
     // Runs the page driver while the program keeps running its frames.
     std::map<std::string, std::string> drive(const std::string& scenario) {
-        const std::string output = work.file("driver.txt");
-        const std::string script = std::string(PEER_DIR) + "/branding_portal.mjs";
-        const std::string url = app().portal.address + "/";
-        const std::string code = app().portal.code;
-        const std::string folder = work.path().string();
-        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        EXPECT_GE(fd, 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            execl(NODE_PROGRAM, NODE_PROGRAM, script.c_str(), scenario.c_str(), url.c_str(), code.c_str(),
-                  folder.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ::close(fd);
-        EXPECT_GT(child, 0);
-        int status = -1;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-        for (;;) {
-            if (waitpid(child, &status, WNOHANG) == child) break;
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-                ADD_FAILURE() << "the page driver did not finish";
-                break;
-            }
-            step();
-            SDL_Delay(2);
-        }
+        const testsupport::DriverRun run = testsupport::runDriverWhile(
+            {NODE_PROGRAM, std::string(PEER_DIR) + "/branding_portal.mjs", scenario, app().portal.address + "/",
+             app().portal.code, work.path().string()},
+            work.file("driver.txt"), [this] {
+                step();
+                SDL_Delay(2);
+            });
+        EXPECT_TRUE(run.finished) << "the page driver did not finish";
+        EXPECT_TRUE(run.succeeded) << run.output;
         // The save raised the portal's flag as its last step: one more frame takes it up.
         step();
-        const auto bytes = testsupport::readFileBytes(output);
-        const std::string text(bytes.begin(), bytes.end());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
-        return parseReport(text);
+        return testsupport::parseDriverReport(run.output);
     }
 
     std::string dataFile(const std::string& name) const { return data.file(name); }

@@ -11,6 +11,7 @@
 #include "branding/portal_server.h"
 #include "support/file_bytes.h"
 #include "support/loopback_client.h"
+#include "support/peer_driver.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 
@@ -19,18 +20,6 @@ namespace {
 using testsupport::shellQuote;
 
 constexpr const char* kCode = "527-306";
-
-// "key=value" lines of the driver, the values still in their JSON form.
-std::map<std::string, std::string> parseReport(const std::string& output) {
-    std::map<std::string, std::string> report;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const std::size_t equals = line.find('=');
-        if (equals != std::string::npos) report[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return report;
-}
 
 std::string fileText(const std::string& path) {
     const auto bytes = testsupport::readFileBytes(path);
@@ -82,7 +71,7 @@ protected:
                 " " + scenario + " " + shellQuote(url) + " " + kCode + " " + shellQuote(work.path().string()) + " 2>&1",
             output);
         EXPECT_EQ(status, 0) << output;
-        return parseReport(output);
+        return testsupport::parseDriverReport(output);
     }
 
     std::string dataFile(const std::string& name) const { return data.file(name); }

@@ -33,8 +33,15 @@ protected:
         harness.present();
     }
 
+    // The portal is started from the Custom Branding dialog and runs only while the dialog (or one
+    // of its name entries) is there to show its code.
+    void showDialogOf(ServerStartTask task) {
+        if (task == ServerStartTask::BrandingPortal) app().modal = Modal::CustomBranding;
+    }
+
     // Requests the start on random loopback addresses until one is free, and announces it.
     void startOnLoopback(ServerStartTask task) {
+        showDialogOf(task);
         for (int attempt = 0; attempt < 20; ++attempt) {
             lan = loopback::randomAddress();
             AppHarness::reportLanAddress(lan);
@@ -64,6 +71,7 @@ TEST_F(ServerStart, EachTaskStartsItsServerAndIsAnnouncedOneFrameLater) {
         lan = loopback::randomAddress();
         AppHarness::reportLanAddress(lan);
         app().toast.text.clear();
+        showDialogOf(c.task);
         app().requestServerStart(c.task);
         // Nothing is announced within the request itself.
         EXPECT_TRUE(app().serverStart.pending);
