@@ -133,15 +133,31 @@ public:
     void renderPlayer();
     void renderCommentPad();
     void renderSettings();
-    // The settings screen's actions: a branding bundle in and out, and the release check.
-    void importBranding();
-    void exportBranding();
+    // The settings screen's release check.
     void startUpdateCheck();
 
     // ---- branding (branding/)
     std::string brandString(const std::string& text) const;
     SDL_Texture* loadBrandingLogo(const std::string& path);
+    // Start-up's branding steps: the names and the custom logo's path before SDL starts, the busy
+    // frames and the title logo once the renderer exists.
+    void readBrandingSettings();
+    void loadBrandingImages();
+    // Takes up a portal save: names checked, a pending logo and eight pending frames installed.
     void consumeBrandingConfig();
+    // Stops a portal that neither the Custom Branding dialog nor one of its name entries shows.
+    void stopUnseenBrandingPortal();
+    // The Custom Branding dialog's actions. A name entry starts from the current name; its commit
+    // refuses a name with a control byte or invalid UTF-8 and rewrites "branding.ini".
+    void openBrandingNameEntry(TextEntryKind kind);
+    void commitBrandingName(TextEntryKind kind, const std::string& typed);
+    void chooseTitleLogo();
+    void restoreDefaultLogo();
+    // Stops the portal and forgets the address and code the dialog showed.
+    void stopBrandingPortal();
+    // The Settings screen's branding bundle in and out.
+    void importBranding();
+    void exportBranding();
 
     // ---- editor (editor/)
     void closeAudioMenu();

@@ -133,9 +133,7 @@ void App::handleKeys() {
     case Modal::CustomBranding:
         if (down(pressed, PadButton::B) &&
             !(serverStart.pending && serverStart.task == ServerStartTask::BrandingPortal)) {
-            portal.server.stop();
-            portal.address.clear();
-            portal.code.clear();
+            stopBrandingPortal();
             modal = Modal::None;
         }
         break;

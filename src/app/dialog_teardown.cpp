@@ -11,11 +11,7 @@ void App::closeModal() {
         closePhotoCapture();
         break;
     case Modal::Sound: closeAudioMenu(); break;
-    case Modal::CustomBranding:
-        portal.server.stop();
-        portal.address.clear();
-        portal.code.clear();
-        break;
+    case Modal::CustomBranding: stopBrandingPortal(); break;
     case Modal::TextEntry: SDL_StopTextInput(); break;
     default: break;
     }

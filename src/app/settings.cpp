@@ -4,13 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "app/app.h"
 #include "app/colors.h"
 #include "app/util.h"
-#include "branding/bundle.h"
-#include "branding/files.h"
 #include "platform/desktop.h"
 
 namespace {
@@ -18,7 +15,6 @@ namespace {
 constexpr SDL_Color kCardShadow{0, 0, 0, 28};
 constexpr SDL_Color kWkidColor{125, 132, 146, 255};
 constexpr const char* kCreditName = "Tamberlino Studio developers";
-
 
 }  // namespace
 
@@ -111,78 +107,8 @@ void App::renderSettings() {
     }
     if (actionPill("ui/icons/CanvasMenu_ConfigToggle.png", "Custom Branding", 891, 634, 286, 56, false, "")) {
         modal = Modal::CustomBranding;
+        modalAnim.startTicks = now();
     }
-}
-
-void App::importBranding() {
-    const std::string path = desktop::chooseFile(window, desktop::FileType::Branding, "");
-    if (path.empty()) return;
-    branding::Bundle bundle;
-    std::string error;
-    if (!branding::readConfig(path, bundle, error)) {
-        setToast(error);
-        return;
-    }
-    const std::string staging = join(dataDir, "branding-logo.import");
-    {
-        std::ofstream out(staging, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            setToast("Could not stage the imported logo");
-            return;
-        }
-        out.write(reinterpret_cast<const char*>(bundle.logo.data()), static_cast<std::streamsize>(bundle.logo.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(staging.c_str());
-            setToast("Could not write the imported logo");
-            return;
-        }
-    }
-    SDL_Texture* check = loadBrandingLogo(staging);
-    if (check == nullptr) {
-        std::remove(staging.c_str());
-        setToast("The imported logo is not a valid image");
-        return;
-    }
-    SDL_DestroyTexture(check);
-    // Both files are replaced whole, so a failure never leaves a half-written one for the next start.
-    const std::string ini = bundle.app + "\n" + bundle.singular + "\n" + bundle.plural + "\n";
-    if (branding::replaceFile(join(dataDir, "branding.ini"), ini) != branding::FileWrite::Done) {
-        std::remove(staging.c_str());
-        setToast("Could not save imported branding");
-        return;
-    }
-    const std::string logo(bundle.logo.begin(), bundle.logo.end());
-    const bool copied = branding::replaceFile(join(dataDir, "branding-logo.png"), logo) == branding::FileWrite::Done;
-    std::remove(staging.c_str());
-    if (copied) {
-        portal.status = "Branding imported. Restart the app for changes to apply.";
-        setToast(portal.status);
-    } else {
-        setToast("Branding was loaded, but the title logo could not be saved");
-    }
-}
-
-void App::exportBranding() {
-    branding::Bundle bundle;
-    bundle.app = branding.appName;
-    bundle.singular = branding.noteWord;
-    bundle.plural = branding.notesWord;
-    const std::string logoFile =
-        branding.logoPath.empty() ? join(assetDir, "art/tamberlinodefault.png") : branding.logoPath;
-    std::string bytes;
-    switch (branding::readWholeFile(logoFile, 1, branding::kMaxLogoBytes, bytes)) {
-    case branding::FileRead::Done: break;
-    case branding::FileRead::BadSize: setToast("The current title logo has an invalid size"); return;
-    default: setToast("Could not read the current title logo"); return;
-    }
-    bundle.logo.assign(bytes.begin(), bytes.end());
-    const std::string path = desktop::chooseFile(window, desktop::FileType::Branding, "branding.config");
-    if (path.empty()) return;
-    std::string error;
-    if (branding::writeConfig(path, bundle, error)) setToast("Branding exported.");
-    else setToast(error);
 }
 
 void App::startUpdateCheck() {

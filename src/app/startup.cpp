@@ -19,18 +19,6 @@ void logStartup(const std::string& message, bool fresh) {
     if (file) file << message << "\n";
 }
 
-void readBrandingNames(const std::string& path, BrandingState& branding) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return;
-    std::string line;
-    if (!std::getline(file, line)) return;
-    if (!line.empty() && line.size() <= 40) branding.appName = line;
-    if (!std::getline(file, line)) return;
-    if (!line.empty() && line.size() <= 24) branding.noteWord = line;
-    if (!std::getline(file, line)) return;
-    if (!line.empty() && line.size() <= 24) branding.notesWord = line;
-}
-
 bool readNickname(const std::string& path, std::string& nickname) {
     std::string line;
     if (!readFirstLine(path, line) || line.empty() || !dulk::validUtf8(line)) return false;
@@ -93,8 +81,7 @@ bool App::init(int argc, char** argv) {
         std::ifstream file(join(dataDir, "preferences.ini"));
         if (file) readPreferences(file, preferences);
     }
-    readBrandingNames(join(dataDir, "branding.ini"), branding);
-    if (canOpen(join(dataDir, "branding-logo.png"))) branding.logoPath = join(dataDir, "branding-logo.png");
+    readBrandingSettings();
     galleryTermsAccepted = canOpen(join(dataDir, "gallery-terms-accepted-v2"));
     logStartup("startup: identity ready");
 
@@ -146,21 +133,7 @@ bool App::init(int argc, char** argv) {
     SDL_RenderSetLogicalSize(renderer, 1280, 720);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 
-    for (int d = 0; d < 8; ++d) {
-        const std::string custom = join(dataDir, "branding-loading" + std::to_string(d) + ".png");
-        if (canOpen(custom)) {
-            loading.frames[d] = loadBrandingLogo(custom);
-            loading.ownsFrame[d] = loading.frames[d] != nullptr;
-        } else {
-            loading.frames[d] = image("ui/loading/frog" + std::to_string(d) + ".png");
-            loading.ownsFrame[d] = false;
-        }
-    }
-
-    const std::string logo = !branding.logoPath.empty() ? branding.logoPath : join(assetDir, "art/tamberlinodefault.png");
-    branding.titleLogo = loadBrandingLogo(logo);
-    if (branding.titleLogo == nullptr)
-        logStartup("title logo could not be decoded: " + logo + " :: " + SDL_GetError());
+    loadBrandingImages();
 
     if (Mix_OpenAudio(48000, AUDIO_S16SYS, 2, 4096) == 0) {
         audioOpen = true;

@@ -9,7 +9,6 @@
 #include "app/colors.h"
 #include "app/dialog_frame.h"
 #include "app/util.h"
-#include "branding/files.h"
 #include "gallery/hosts.h"
 #include "platform/desktop.h"
 
@@ -85,6 +84,14 @@ bool isBrandingName(TextEntryKind kind) {
            kind == TextEntryKind::PluralNoteName;
 }
 
+// Cancel: a name entry goes back to the Custom Branding dialog, any other entry just closes.
+void cancelEntry(App& app) {
+    const bool backToBranding = isBrandingName(app.textEntry.kind);
+    app.textEntry.kind = TextEntryKind::None;
+    app.modal = backToBranding ? Modal::CustomBranding : Modal::None;
+    SDL_StopTextInput();
+}
+
 }  // namespace
 
 void App::textEntryInput(const char* typed) { appendToEntry(textEntry.text, typed); }
@@ -96,8 +103,13 @@ void App::textEntryKey(const SDL_KeyboardEvent& key) {
     } else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
         applyText();
     } else if (sym == SDLK_ESCAPE) {
-        modal = Modal::None;
-        SDL_StopTextInput();
+        // A name entry goes back to the Custom Branding dialog, as Cancel does.
+        if (isBrandingName(textEntry.kind)) {
+            cancelEntry(*this);
+        } else {
+            modal = Modal::None;
+            SDL_StopTextInput();
+        }
     } else if (sym == SDLK_v && (key.keysym.mod & (KMOD_LCTRL | KMOD_RCTRL)) != 0) {
         if (SDL_HasClipboardText() == SDL_TRUE) {
             char* clip = SDL_GetClipboardText();
@@ -118,10 +130,7 @@ void App::renderTextEntry(int x, int y, int w, int) {
         desktop::openLocation("https://" + galleryHost() + "/settings#connections");
     }
     if (pill("Cancel", x + 92, y + 244, 160, 48, false, 19, "button_on")) {
-        const bool backToBranding = isBrandingName(textEntry.kind);
-        textEntry.kind = TextEntryKind::None;
-        modal = backToBranding ? Modal::CustomBranding : Modal::None;
-        SDL_StopTextInput();
+        cancelEntry(*this);
         return;
     }
     if (pill("Done", x + 365, y + 244, 160, 48, false, 19, "button_on")) applyText();
@@ -166,19 +175,7 @@ void App::applyText() {
     }
     case TextEntryKind::AppName:
     case TextEntryKind::SingularNoteName:
-    case TextEntryKind::PluralNoteName: {
-        if (t.empty()) break;
-        if (kind == TextEntryKind::AppName) branding.appName = utf8BytePrefix(t, 40);
-        else if (kind == TextEntryKind::SingularNoteName) branding.noteWord = utf8BytePrefix(t, 24);
-        else branding.notesWord = utf8BytePrefix(t, 24);
-        const std::string ini = branding.appName + "\n" + branding.noteWord + "\n" + branding.notesWord + "\n";
-        if (branding::replaceFile(join(dataDir, "branding.ini"), ini) != branding::FileWrite::Done) {
-            setToast("Could not save branding.");
-        } else if (window != nullptr) {
-            SDL_SetWindowTitle(window, branding.appName.c_str());
-        }
-        break;
-    }
+    case TextEntryKind::PluralNoteName: commitBrandingName(kind, t); break;
     default: break;
     }
 

@@ -74,6 +74,7 @@ void App::update() {
     if (screen.current != Screen::Canvas) canvasView.menuOpen = false;
 
     advanceTransition();
+    stopUnseenBrandingPortal();
 
     // A closing dialog holds everything below for its 150 ms slide.
     if (modalAnim.closing) {

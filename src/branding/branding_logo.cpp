@@ -6,6 +6,13 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/image_header.h"
+
+namespace {
+
+constexpr int kMaxLogoSide = 8192;
+
+}  // namespace
 
 SDL_Texture* App::loadBrandingLogo(const std::string& path) {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
@@ -22,9 +29,17 @@ SDL_Texture* App::loadBrandingLogo(const std::string& path) {
     if (!file.read(bytes.data(), size)) return nullptr;
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (stream == nullptr) return nullptr;
+    // A small file can declare a huge picture: refuse it by its header before the decoder allocates.
+    std::int64_t declaredWidth = 0;
+    std::int64_t declaredHeight = 0;
+    if (imageDeclaredSize(stream, declaredWidth, declaredHeight) &&
+        (declaredWidth > kMaxLogoSide || declaredHeight > kMaxLogoSide)) {
+        SDL_RWclose(stream);
+        return nullptr;
+    }
     SDL_Surface* surface = IMG_Load_RW(stream, 1);
     if (surface == nullptr) return nullptr;
-    if (surface->w < 1 || surface->w > 8192 || surface->h < 1 || surface->h > 8192) {
+    if (surface->w < 1 || surface->w > kMaxLogoSide || surface->h < 1 || surface->h > kMaxLogoSide) {
         SDL_FreeSurface(surface);
         return nullptr;
     }

@@ -1,17 +1,38 @@
 #include "branding/files.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 #include "note/sibling_file.h"
 
 namespace branding {
 
-FileWrite replaceFile(const std::string& path, std::string_view bytes) {
-    dulk::SiblingFile file;
-    if (!file.create(path)) return FileWrite::OpenFailed;
-    if (!file.write(bytes.data(), bytes.size())) return FileWrite::WriteFailed;
-    if (!file.finish() || !file.replaceTarget()) return FileWrite::FinishFailed;
+FileWrite replaceFile(const std::string& path, std::string_view bytes, const WrittenCheck& check) {
+    return replaceFiles({path}, {bytes}, [&check](std::size_t, const std::string& written) {
+        return !check || check(written);
+    });
+}
+
+FileWrite replaceFiles(const std::vector<std::string>& paths, const std::vector<std::string_view>& contents,
+                       const std::function<bool(std::size_t index, const std::string& written)>& check) {
+    if (paths.size() != contents.size()) return FileWrite::OpenFailed;
+    // The temporary files of a failed batch are removed when these go out of scope.
+    std::vector<dulk::SiblingFile> files(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!files[i].create(paths[i])) return FileWrite::OpenFailed;
+        if (!files[i].write(contents[i].data(), contents[i].size())) return FileWrite::WriteFailed;
+        if (!files[i].finish() || (check && !check(i, files[i].temporaryPath()))) return FileWrite::FinishFailed;
+    }
+    // A rename fails on a folder in the way; find that out before the first rename, so that a batch
+    // is never left half replaced.
+    for (const std::string& path : paths) {
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) return FileWrite::FinishFailed;
+    }
+    for (dulk::SiblingFile& file : files) {
+        if (!file.replaceTarget()) return FileWrite::FinishFailed;
+    }
     return FileWrite::Done;
 }
 

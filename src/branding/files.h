@@ -3,17 +3,29 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace branding {
 
 enum class FileWrite { Done, OpenFailed, WriteFailed, FinishFailed };
 
+// Looks at a finished temporary file (by its path) before it is renamed into place.
+using WrittenCheck = std::function<bool(const std::string& written)>;
+
 // Replaces the file through a temporary sibling that is renamed into place only once it is written,
-// flushed, synced and closed: a reader sees the old content or the complete new one, and a failed
-// write leaves the old file and no temporary one.
-FileWrite replaceFile(const std::string& path, std::string_view bytes);
+// flushed, synced, closed and, when a check is given, accepted by it: a reader sees the old content
+// or the complete new one, and a failed write or check (FinishFailed) leaves the old file and no
+// temporary one.
+FileWrite replaceFile(const std::string& path, std::string_view bytes, const WrittenCheck& check = {});
+
+// Replaces several files as one: every temporary sibling is written, finished and checked (check
+// gets the index and the temporary path) before the first rename, so a failure of any of them
+// leaves all the old files.
+FileWrite replaceFiles(const std::vector<std::string>& paths, const std::vector<std::string_view>& contents,
+                       const std::function<bool(std::size_t index, const std::string& written)>& check);
 
 enum class FileRead { Done, OpenFailed, BadSize, ReadFailed };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "branding/branding_files.h"
 #include "branding/portal_server.h"
 #include "transfer/serve_loop.h"
 
@@ -34,11 +35,6 @@ using State = BrandingConfigServer::State;
 
 // The names the last start was given; they fill the page and stand in for missing lines of
 // "branding.ini". Written only by start while no worker runs.
-struct Names {
-    std::string app = "Tamberlino Studio";
-    std::string singular = "Tamberlino";
-    std::string plural = "Tamberlinos";
-};
 const Names& names();
 
 void reply(int socket, int status, std::string_view reason, std::string_view contentType, std::string_view body);

@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sys/socket.h>
 
+#include "branding/branding_files.h"
 #include "branding/bundle.h"
-#include "branding/files.h"
 #include "branding/portal_internal.h"
 #include "branding/portal_page.h"
 #include "transfer/http.h"
@@ -52,12 +51,11 @@ std::string_view asText(const std::vector<std::uint8_t>& bytes) {
 // The names in effect: the lines of "branding.ini" that exist and are not empty, else the portal's.
 Names namesInEffect(const State& state) {
     Names result = names();
-    std::ifstream file(join(state.dataDir, "branding.ini"), std::ios::binary);
-    if (!file) return result;
-    for (std::string* slot : {&result.app, &result.singular, &result.plural}) {
-        std::string line;
-        if (!std::getline(file, line)) break;
-        if (!line.empty()) *slot = line;
+    std::vector<std::string> lines;
+    readNameLines(state.dataDir, lines);
+    std::string* slots[3] = {&result.app, &result.singular, &result.plural};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].empty()) *slots[i] = lines[i];
     }
     return result;
 }
@@ -65,10 +63,6 @@ Names namesInEffect(const State& state) {
 bool namesFit(const std::string& app, const std::string& singular, const std::string& plural) {
     return storableName(app, kMaxAppNameBytes) && storableName(singular, kMaxNoteWordBytes) &&
            storableName(plural, kMaxNoteWordBytes);
-}
-
-std::string iniText(const std::string& app, const std::string& singular, const std::string& plural) {
-    return app + "\n" + singular + "\n" + plural + "\n";
 }
 
 void raiseUpdate(State& state) { state.configUpdated.store(true, std::memory_order_release); }
@@ -156,7 +150,7 @@ void serveConfig(const State& state, int socket) {
 void exportBundle(State& state, int socket) {
     const Names current = namesInEffect(state);
     std::string logo;
-    FileRead logoRead = readWholeFile(join(state.dataDir, "branding-logo.png"), 1, kMaxLogoBytes, logo);
+    FileRead logoRead = readWholeFile(logoFile(state.dataDir), 1, kMaxLogoBytes, logo);
     if (logoRead == FileRead::OpenFailed) {
         logoRead = readWholeFile(state.assetsDir + "/art/tamberlinodefault.png", 1, kMaxLogoBytes, logo);
     }
@@ -219,7 +213,7 @@ void storeLogo(State& state, int socket, const Request& request) {
         textReply(socket, 415, "Unsupported Media Type", "Choose a valid PNG or JPEG logo.");
         return;
     }
-    switch (replaceFile(join(state.dataDir, "branding-logo.pending"), request.body)) {
+    switch (writePendingLogo(state.dataDir, request.body)) {
         case FileWrite::OpenFailed:
             logEvent(state, "logo upload failed: pending file open failed");
             textReply(socket, 500, "Internal Server Error", "Could not open logo file on the SD card.");
@@ -245,7 +239,7 @@ void storeFrame(State& state, int socket, const Request& request, char digit) {
         textReply(socket, 415, "Unsupported Media Type", "Loading frames must be PNG images.");
         return;
     }
-    switch (replaceFile(join(state.dataDir, std::string("branding-loading") + digit + ".pending"), request.body)) {
+    switch (writePendingFrame(state.dataDir, digit - '0', request.body)) {
         case FileWrite::OpenFailed:
             textReply(socket, 500, "Internal Server Error", "Could not save loading frame.");
             return;
@@ -296,8 +290,7 @@ void importBundle(State& state, int socket, const Request& request) {
         textReply(socket, 415, "Unsupported Media Type", "Branding config must contain a PNG or JPEG logo.");
         return;
     }
-    const std::string pendingLogo = join(state.dataDir, "branding-logo.pending");
-    switch (replaceFile(pendingLogo, logo)) {
+    switch (writePendingLogo(state.dataDir, logo)) {
         case FileWrite::OpenFailed:
             textReply(socket, 500, "Internal Server Error", "Could not stage the title logo.");
             return;
@@ -308,14 +301,14 @@ void importBundle(State& state, int socket, const Request& request) {
         case FileWrite::Done:
             break;
     }
-    switch (replaceFile(join(state.dataDir, "branding.ini"), iniText(bundle.app, bundle.singular, bundle.plural))) {
+    switch (writeNames(state.dataDir, {bundle.app, bundle.singular, bundle.plural})) {
         case FileWrite::OpenFailed:
-            std::remove(pendingLogo.c_str());
+            removePendingLogo(state.dataDir);
             textReply(socket, 500, "Internal Server Error", "Could not open branding settings on the SD card.");
             return;
         case FileWrite::WriteFailed:
         case FileWrite::FinishFailed:
-            std::remove(pendingLogo.c_str());
+            removePendingLogo(state.dataDir);
             textReply(socket, 500, "Internal Server Error", "Could not write branding settings to the SD card.");
             return;
         case FileWrite::Done:
@@ -343,7 +336,7 @@ void saveNames(State& state, int socket, const Request& request) {
         textReply(socket, 400, "Bad Request", "Names may use letters, numbers, spaces, hyphens, underscores and periods.");
         return;
     }
-    switch (replaceFile(join(state.dataDir, "branding.ini"), iniText(app, singular, plural))) {
+    switch (writeNames(state.dataDir, {app, singular, plural})) {
         case FileWrite::OpenFailed:
             logEvent(state, "branding save failed: destination open failed");
             textReply(socket, 500, "Internal Server Error", "Could not open branding file on the SD card.");

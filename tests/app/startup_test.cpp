@@ -139,32 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
                     FailCase{17, "startup: SDL_CreateWindow failed: ", true, true, true, false},
                     FailCase{21, "startup: SDL_CreateRenderer failed: ", true, true, true, true}));
 
-TEST(StartupFiles, BrandingNamesAreTakenLineByLine) {
-    const testsupport::TempFolder folder;
-    const std::string path = folder.file("branding.ini");
-    struct Case {
-        std::string bytes;
-        std::string app, singular, plural;
-    };
-    const std::string name41(41, 'n');
-    const std::vector<Case> cases = {
-        {name41 + "\nFlip\nFlips\n", "Tamberlino Studio", "Flip", "Flips"},
-        {"Only\n", "Only", "Tamberlino", "Tamberlinos"},
-        {"\nFlip\n", "Tamberlino Studio", "Flip", "Tamberlinos"},
-        {"Win\r\nA\r\nB\r\n", "Win\r", "A\r", "B\r"},
-        {std::string(40, 'x') + "\r\nA\nB\n", "Tamberlino Studio", "A", "B"},
-        {"App\nW\n" + std::string(25, 'p') + "\n", "App", "W", "Tamberlinos"},
-    };
-    for (const Case& c : cases) {
-        writeFile(path, c.bytes);
-        BrandingState branding;
-        readBrandingNames(path, branding);
-        EXPECT_EQ(branding.appName, c.app) << c.bytes;
-        EXPECT_EQ(branding.noteWord, c.singular) << c.bytes;
-        EXPECT_EQ(branding.notesWord, c.plural) << c.bytes;
-    }
-}
-
 TEST(StartupFiles, NicknameTakesTheFirstLineCutTo24Characters) {
     const testsupport::TempFolder folder;
     const std::string path = folder.file("nickname.txt");

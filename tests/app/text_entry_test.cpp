@@ -157,13 +157,19 @@ TEST(TextEntry, BrandingNamesAreCutWrittenAndReturnToCustomBranding) {
     EXPECT_EQ(f.app.branding.notesWord, "Tamberlinos");
     EXPECT_EQ(f.app.modal, Modal::CustomBranding);
 
-    // Escape closes a branding entry outright.
+    // Escape in a name entry returns to the Custom Branding dialog, as Cancel does; elsewhere it
+    // closes the entry.
     openEntry(f.app, TextEntryKind::SingularNoteName, "Clip");
     f.harness.key(SDLK_ESCAPE, true);
     f.app.poll();
-    EXPECT_EQ(f.app.modal, Modal::None);
-    EXPECT_EQ(f.app.textEntry.kind, TextEntryKind::SingularNoteName);
+    EXPECT_EQ(f.app.modal, Modal::CustomBranding);
+    EXPECT_EQ(f.app.textEntry.kind, TextEntryKind::None);
     EXPECT_EQ(f.app.textEntry.text, "Clip");
+    EXPECT_EQ(f.app.branding.noteWord, "Tamberlino");
+    openEntry(f.app, TextEntryKind::Title, "Draft");
+    f.harness.key(SDLK_ESCAPE, true);
+    f.app.poll();
+    EXPECT_EQ(f.app.modal, Modal::None);
 }
 
 TEST(TextEntry, CancelReturnsToCustomBrandingForANameAndKeepsTheText) {

@@ -19,6 +19,7 @@
 #include "driver_report.h"
 #include "support/file_bytes.h"
 #include "support/loopback_client.h"
+#include "support/peer_driver.h"
 
 namespace {
 
@@ -97,41 +98,17 @@ protected:
     // Runs the page driver while the app keeps updating; beforeUpdate runs ahead of every update.
     std::map<std::string, std::string> drive(const std::string& kind, const std::string& choice,
                                              const std::function<void()>& beforeUpdate = [] {}) {
-        const std::string output = work.file("driver.txt");
-        const std::string url = app().upload.address + "/";
-        const std::string script = std::string(PEER_DIR) + "/app_transfer.mjs";
-        const std::string code = app().upload.code;
-        // Everything the child needs is ready before the fork: it only redirects and runs node.
-        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        EXPECT_GE(fd, 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            execl(NODE_PROGRAM, NODE_PROGRAM, script.c_str(), kind.c_str(), url.c_str(), code.c_str(), choice.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ::close(fd);
-        EXPECT_GT(child, 0);
-        int status = -1;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-        for (;;) {
-            if (waitpid(child, &status, WNOHANG) == child) break;
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-                ADD_FAILURE() << "the page driver did not finish";
-                break;
-            }
-            beforeUpdate();
-            step();
-            SDL_Delay(2);
-        }
-        const auto bytes = testsupport::readFileBytes(output);
-        const std::string text(bytes.begin(), bytes.end());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
-        return parseReport(text);
+        const testsupport::DriverRun run = testsupport::runDriverWhile(
+            {NODE_PROGRAM, std::string(PEER_DIR) + "/app_transfer.mjs", kind, app().upload.address + "/",
+             app().upload.code, choice},
+            work.file("driver.txt"), [&] {
+                beforeUpdate();
+                step();
+                SDL_Delay(2);
+            });
+        EXPECT_TRUE(run.finished) << "the page driver did not finish";
+        EXPECT_TRUE(run.succeeded) << run.output;
+        return testsupport::parseDriverReport(run.output);
     }
 
     // Transfer files left in the import folder.

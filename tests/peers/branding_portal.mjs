@@ -1,5 +1,5 @@
 // Drives the branding portal's page in Debian's chromium for the browser tests.
-// Usage: node branding_portal.mjs <save|bundle> <page address> <code> <work folder>
+// Usage: node branding_portal.mjs <save|bundle|app> <page address> <code> <work folder>
 // Prints "key=value" lines for the test to check; exits non-zero on any failure.
 import path from 'node:path';
 import { launchBrowser, limitRunTime } from './browser.mjs';
@@ -115,10 +115,30 @@ async function exportImportTakeover() {
   await browser.close();
 }
 
+// The program's own portal, started from its dialog: pair with the code the dialog shows, then save
+// names, a title logo and an animation in one go.
+async function saveToTheApp() {
+  const browser = await launchBrowser();
+  const page = await browser.context.newPage();
+  await pair(page, code);
+  report('initialNames', await names(page));
+  await page.fill('#app', 'My App');
+  await page.fill('#singular', 'Clip');
+  await page.fill('#plural', 'Clips');
+  await page.setInputFiles('#logo', path.join(work, 'logo.png'));
+  await page.setInputFiles('#loading', path.join(work, 'loading.gif'));
+  await page.click('#save');
+  await page.waitForFunction(() => /ok|error/.test(document.querySelector('#status').className), null,
+    { timeout: 60000 });
+  report('saveStatus', await page.textContent('#status'));
+  await browser.close();
+}
+
 limitRunTime(200);
 try {
   if (scenario === 'save') await pairAndSave();
   else if (scenario === 'bundle') await exportImportTakeover();
+  else if (scenario === 'app') await saveToTheApp();
   else throw new Error('unknown scenario ' + scenario);
 } catch (error) {
   console.error(error && error.stack ? error.stack : String(error));

@@ -12,6 +12,7 @@
 #include "driver_report.h"
 #include "support/file_bytes.h"
 #include "support/loopback_client.h"
+#include "support/peer_driver.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 
@@ -73,7 +74,7 @@ protected:
                 " " + scenario + " " + shellQuote(url) + " " + kCode + " " + shellQuote(work.path().string()) + " 2>&1",
             output);
         EXPECT_EQ(status, 0) << output;
-        return parseReport(output);
+        return testsupport::parseDriverReport(output);
     }
 
     std::string dataFile(const std::string& name) const { return data.file(name); }

@@ -61,8 +61,11 @@ void AppHarness::reportDataDir(const std::string& folder) { reportedDataDir() = 
 
 void AppHarness::reportLanAddress(const std::string& address) { reportedLanAddress() = address; }
 
-AppHarness::AppHarness()
-    : dataDir_(folder_.path().string()), services_(harnessServices()), app_(std::make_unique<App>()) {
+AppHarness::AppHarness() : AppHarness(std::string()) {}
+
+AppHarness::AppHarness(const std::string& dataDir)
+    : dataDir_(dataDir.empty() ? folder_.path().string() : dataDir), services_(harnessServices()),
+      app_(std::make_unique<App>()) {
     // Set by the harness only: the program itself never chooses drivers.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -16,6 +16,9 @@
 class AppHarness {
 public:
     AppHarness();
+    // On a data folder that outlives the harness, so that a second harness can start the program
+    // again on what the first one left.
+    explicit AppHarness(const std::string& dataDir);
     ~AppHarness();
     AppHarness(const AppHarness&) = delete;
     AppHarness& operator=(const AppHarness&) = delete;

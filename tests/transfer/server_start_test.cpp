@@ -33,7 +33,14 @@ protected:
         harness.present();
     }
 
+    // The portal is started from the Custom Branding dialog and runs only while the dialog (or one
+    // of its name entries) is there to show its code.
+    void showDialogOf(ServerStartTask task) {
+        if (task == ServerStartTask::BrandingPortal) app().modal = Modal::CustomBranding;
+    }
+
     void startOnLoopback(ServerStartTask task) {
+        showDialogOf(task);
         lan = harness.startLanServer(task);
         ASSERT_FALSE(lan.empty()) << "no free loopback address";
     }
@@ -55,6 +62,7 @@ TEST_F(ServerStart, EachTaskStartsItsServerAndIsAnnouncedOneFrameLater) {
         lan = loopback::randomAddress();
         AppHarness::reportLanAddress(lan);
         app().toast.text.clear();
+        showDialogOf(c.task);
         app().requestServerStart(c.task);
         // Nothing is announced within the request itself.
         EXPECT_TRUE(app().serverStart.pending);
