@@ -15,6 +15,7 @@
 
 #include "app/shell_state.h"
 #include "app/shell_types.h"
+#include "app/text.h"
 #include "branding/branding_state.h"
 #include "editor/editor_state.h"
 #include "gallery/gallery_state.h"
@@ -37,6 +38,9 @@ public:
     // One frame: poll, update, draw, present. Tests call the steps one by one to read pixels
     // before the present.
     void runFrame();
+    // After a frame: waits out the rest of the refresh interval when the frame came back sooner
+    // (no vertical sync on virtual displays, remote sessions or the software renderer).
+    void paceFrame();
     void drawFrame();
     void presentFrame();
     // SDL ticks in ms; the only clock of the program.
@@ -74,8 +78,16 @@ public:
 
     // ---- text (app/text.cpp)
     TTF_Font* font(int size, bool bold = false);
+    // The fallback face for characters the interface font lacks ("fonts/DejaVuSans-Bold.ttf"); null if missing.
+    TTF_Font* fallbackFont(int size);
+    std::vector<FontRun> fontRuns(const std::string& text, int size);
+    // Width and height of a line as drawn, each run measured in its own face.
+    SDL_Point textSize(const std::string& text, int size);
+    // A label fitted into `width` (fitLabel with this program's fonts), cached.
+    FittedLabel fitted(const std::string& shown, int size, int width);
     void rawText(const std::string& text, int x, int y, int size, SDL_Color color, bool bold);
-    void text(const std::string& text, int x, int y, int size, SDL_Color color, bool bold);
+    // With maxWidth > 0 the text shrinks, then is cut with "…", to stay within maxWidth.
+    void text(const std::string& text, int x, int y, int size, SDL_Color color, bool bold, int maxWidth = 0);
     void inkText(const std::string& text, int x, int y, int size, bool bold = false);
     void orangeText(const std::string& text, int x, int y, int size, bool bold = false);
     void centered(const std::string& text, int x, int y, int w, int h, int size, SDL_Color color, bool bold);
@@ -372,7 +384,9 @@ public:
     std::map<std::string, SDL_Texture*> imageCache;
     std::map<std::string, SDL_Texture*> whiteImageCache;
     std::map<std::pair<int, bool>, TTF_Font*> fontCache;
+    std::map<int, TTF_Font*> fallbackFontCache;
     std::unordered_map<std::string, SDL_Texture*> textCache;
+    std::unordered_map<std::string, FittedLabel> labelFits;
     std::unordered_map<std::uint64_t, float> hoverLifts;
     std::map<std::string, Mix_Chunk*> cues;
     ScreenState screen;
@@ -384,6 +398,7 @@ public:
 
     // ---- field groups
     SeamState seams;
+    FramePacingState pacing;
     LoadingState loading;
     FlashState flash;
     ModalAnimState modalAnim;
@@ -428,3 +443,7 @@ void logStartup(const std::string& message, bool fresh = false);
 
 // SDL_main's body: init, the frame loop, shutdown. Returns the process exit code.
 int runApp(App& app, int argc, char** argv);
+// The refresh interval in microseconds of a display rate in Hz; 60 Hz when the rate is unknown (0 or less).
+std::uint64_t refreshIntervalMicros(int refreshHz);
+// How long to wait after a frame that took `elapsedMicros`, so that frames are `intervalMicros` apart.
+std::uint64_t paceWaitMicros(std::uint64_t elapsedMicros, std::uint64_t intervalMicros);

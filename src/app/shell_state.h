@@ -88,11 +88,21 @@ struct PadState {
     std::uint32_t pressed = 0;
     std::uint32_t released = 0;
     std::uint32_t held = 0;
+    // Keys whose press was taken as a Ctrl shortcut: still down, and released this frame. Such a
+    // release keeps its bit in `released` but is no button release for the screens.
+    std::uint32_t shortcutHeld = 0;
+    std::uint32_t shortcutReleased = 0;
     std::uint32_t repeatTicks = 0;
     bool repeating = false;
     float stickX = 0.0f;
     float stickY = 0.0f;
     std::uint32_t stickTicks = 0;
+};
+
+// The frame pacing of the main loop, in performance-counter ticks and microseconds.
+struct FramePacingState {
+    std::uint64_t frameStart = 0;      // counter at the start of the current frame; 0 before the first
+    std::uint64_t intervalMicros = 0;  // the display's refresh interval; 0 until asked
 };
 
 // What tests may replace. The program never sets any of these.
