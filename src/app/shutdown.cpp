@@ -50,6 +50,7 @@ void App::shutdown() {
     }
     comments.textures.clear();
 
+    library.thumbs.clear();
     for (auto& entry : imageCache) {
         if (entry.second != nullptr) SDL_DestroyTexture(entry.second);
     }

@@ -1,12 +1,15 @@
 // The note library's field group of App.
 #pragma once
 
+#include <SDL.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "library/item.h"
 #include "library/scan_cache.h"
+#include "library/thumb_cache.h"
 
 struct LibraryState {
     std::string root;                   // "tamberlinos" in the data folder; start-up sets it
@@ -16,4 +19,9 @@ struct LibraryState {
     std::int32_t page = 0;              // pages of six entries
     // What the last scans read, so that a rescan reads only the files that changed.
     library::ScanCache scanCache;
+    // Cover textures by note path: the shown page and the pages beside it, and only notes still listed.
+    library::ThumbCache<SDL_Texture*> thumbs{library::kThumbnailsKept, [](SDL_Texture*& texture) {
+                                                 if (texture != nullptr) SDL_DestroyTexture(texture);
+                                                 texture = nullptr;
+                                             }};
 };

@@ -59,11 +59,7 @@ bool App::saveDocument(bool force) {
         return false;
     }
 
-    const auto thumb = imageCache.find("thumb:" + note.path);
-    if (thumb != imageCache.end()) {
-        if (thumb->second != nullptr) SDL_DestroyTexture(thumb->second);
-        imageCache.erase(thumb);
-    }
+    library.thumbs.erase(note.path);
 
     scanLibrary();
     std::size_t index = library::findEntry(library.items, note.path);

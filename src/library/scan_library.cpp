@@ -1,4 +1,7 @@
 // Rebuilding the entry list of the current library folder and the list of sounds to import.
+#include <string>
+#include <unordered_set>
+
 #include "app/app.h"
 #include "app/util.h"
 #include "library/entries.h"
@@ -14,6 +17,10 @@ void App::scanLibrary() {
     library.items = library::scanFolder(folder, user.identity.fileKey,
                                         library::defaultTamberlinoTitle(user.nickname, branding.noteWord),
                                         library.scanCache);
+    // Thumbnails of notes that are gone (deleted, moved, or of another folder) are not drawn again.
+    std::unordered_set<std::string> listed;
+    for (const Item& item : library.items) listed.insert(item.path);
+    library.thumbs.retain([&listed](const std::string& path) { return listed.count(path) != 0; });
     library::clampSelection(library.items.size(), library.selection, library.page);
 }
 

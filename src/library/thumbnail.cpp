@@ -1,4 +1,4 @@
-// Thumbnails of library entries, built once per path and kept in the image cache.
+// Thumbnails of library entries, built once per path and kept in the library's bounded thumbnail cache.
 #include "library/thumbnail.h"
 
 #include <algorithm>
@@ -22,9 +22,7 @@ bool thumbnailPixels(const dulk::Document& note, std::uint8_t* rgba) {
 }  // namespace library
 
 SDL_Texture* App::thumbTexture(const Item& item) {
-    const std::string key = "thumb:" + item.path;
-    const auto cached = imageCache.find(key);
-    if (cached != imageCache.end()) return cached->second;
+    if (SDL_Texture** cached = library.thumbs.find(item.path)) return *cached;
 
     // A note that cannot be read now is tried again on the next draw; nothing is cached for it.
     dulk::Document cover;
@@ -49,6 +47,5 @@ SDL_Texture* App::thumbTexture(const Item& item) {
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     }
-    imageCache[key] = texture;
-    return texture;
+    return library.thumbs.put(item.path, texture);
 }

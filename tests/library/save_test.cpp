@@ -165,12 +165,15 @@ TEST_F(Save, ThumbnailOfTheSavedNoteIsDroppedOthersStay) {
     openChanged(app(), testsupport::minimalNote());
     ASSERT_TRUE(app().saveDocument(false));
     SDL_Texture* old = SDL_CreateTexture(app().renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 2, 2);
-    app().imageCache["thumb:" + app().note.path] = old;
-    app().imageCache["thumb:/elsewhere.dulk"] = nullptr;
+    const std::string other = currentFolder(app()) + "/OTHER.dulk";
+    writeNote(other, NoteSpec{});
+    app().scanLibrary();
+    app().library.thumbs.put(app().note.path, old);
+    app().library.thumbs.put(other, nullptr);
     app().note.dirty = true;
     ASSERT_TRUE(app().saveDocument(false));
-    EXPECT_EQ(app().imageCache.count("thumb:" + app().note.path), 0u);
-    EXPECT_EQ(app().imageCache.count("thumb:/elsewhere.dulk"), 1u);
+    EXPECT_FALSE(app().library.thumbs.contains(app().note.path));
+    EXPECT_TRUE(app().library.thumbs.contains(other));
 }
 
 TEST_F(Save, ANoteOfAnotherFolderIsListedInTheShownFolderUntilTheNextScan) {

@@ -1,8 +1,12 @@
 #include "library/thumbnail.h"
+#include "library/thumb_cache.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "library/library_fixtures.h"
 
@@ -64,7 +68,7 @@ TEST(ThumbTexture, IsBuiltOnceAndNothingIsCachedForANoteThatCannotBeRead) {
     Item item;
     item.path = library_test::currentFolder(app) + "/T.dulk";
     EXPECT_EQ(app.thumbTexture(item), nullptr);
-    EXPECT_EQ(app.imageCache.count("thumb:" + item.path), 0u);
+    EXPECT_FALSE(app.library.thumbs.contains(item.path));
     library_test::writeNote(item.path, NoteSpec{});
     SDL_Texture* texture = app.thumbTexture(item);
     ASSERT_NE(texture, nullptr);
@@ -75,6 +79,91 @@ TEST(ThumbTexture, IsBuiltOnceAndNothingIsCachedForANoteThatCannotBeRead) {
     EXPECT_EQ(h, 360);
     std::filesystem::remove(item.path);
     EXPECT_EQ(app.thumbTexture(item), texture);
+}
+
+// Values are names; the destroy function records what the cache let go of.
+struct Recorder {
+    std::vector<std::string> destroyed;
+    library::ThumbCache<std::string> cache{3, [this](std::string& value) { destroyed.push_back(value); }};
+};
+
+TEST(ThumbCacheBound, DropsTheLeastRecentlyUsedBeyondItsCapacity) {
+    Recorder r;
+    r.cache.put("a", "A");
+    r.cache.put("b", "B");
+    r.cache.put("c", "C");
+    ASSERT_NE(r.cache.find("a"), nullptr);  // a is now the most recent; b the least
+    r.cache.put("d", "D");
+    EXPECT_EQ(r.destroyed, (std::vector<std::string>{"B"}));
+    EXPECT_FALSE(r.cache.contains("b"));
+    EXPECT_EQ(*r.cache.find("a"), "A");
+    r.cache.put("e", "E");
+    EXPECT_EQ(r.destroyed, (std::vector<std::string>{"B", "C"}));
+    EXPECT_EQ(r.cache.size(), 3u);
+    // A new value for a kept path replaces the old one, which is destroyed.
+    r.cache.put("d", "D2");
+    EXPECT_EQ(r.destroyed.back(), "D");
+    EXPECT_EQ(*r.cache.find("d"), "D2");
+    EXPECT_EQ(r.cache.size(), 3u);
+}
+
+TEST(ThumbCacheBound, RetainEraseAndClearDestroyWhatTheyDrop) {
+    Recorder r;
+    r.cache.put("keep", "K");
+    r.cache.put("gone1", "G1");
+    r.cache.put("gone2", "G2");
+    r.cache.retain([](const std::string& path) { return path == "keep"; });
+    EXPECT_EQ(r.cache.size(), 1u);
+    EXPECT_EQ(r.destroyed.size(), 2u);
+    r.cache.erase("missing");
+    EXPECT_EQ(r.destroyed.size(), 2u);
+    r.cache.put("x", "X");
+    r.cache.erase("keep");
+    EXPECT_EQ(r.destroyed.back(), "K");
+    r.cache.clear();
+    EXPECT_EQ(r.destroyed.back(), "X");
+    EXPECT_EQ(r.cache.size(), 0u);
+    EXPECT_EQ(r.cache.find("x"), nullptr);
+}
+
+// Paging through a library keeps the shown page and at most the bound; a deleted note's
+// thumbnail is let go.
+TEST(ThumbTexture, PagingStaysBoundedAndADeletedNotesThumbnailGoes) {
+    AppHarness harness;
+    ASSERT_TRUE(harness.start());
+    App& app = harness.app();
+    constexpr int kNotes = 40;
+    for (int n = 0; n < kNotes; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/N%02d.dulk", n);
+        library_test::writeNote(library_test::currentFolder(app) + name,
+                                NoteSpec{.modifiedAt = 1700000000u + static_cast<unsigned>(n)});
+    }
+    app.scanLibrary();
+    ASSERT_EQ(app.library.items.size(), static_cast<std::size_t>(kNotes));
+    library_test::showScreen(app, Screen::Library);
+    const int pages = (kNotes + library::kPageSize - 1) / library::kPageSize;
+    std::size_t most = 0;
+    for (int page = 0; page < pages; ++page) {
+        app.library.page = page;
+        harness.frame();
+        most = std::max(most, app.library.thumbs.size());
+        for (int i = page * library::kPageSize; i < std::min(kNotes, (page + 1) * library::kPageSize); ++i) {
+            EXPECT_TRUE(app.library.thumbs.contains(app.library.items[static_cast<std::size_t>(i)].path)) << i;
+        }
+    }
+    EXPECT_EQ(most, app.library.thumbs.capacity());
+    EXPECT_GE(app.library.thumbs.capacity(), 3u * library::kPageSize);
+
+    // The last page is shown; delete its first entry.
+    const std::size_t victim = static_cast<std::size_t>((pages - 1) * library::kPageSize);
+    const std::string victimPath = app.library.items[victim].path;
+    ASSERT_TRUE(app.library.thumbs.contains(victimPath));
+    app.library.selection = victim;
+    app.deleteDocument();
+    ASSERT_FALSE(std::filesystem::exists(victimPath));
+    EXPECT_FALSE(app.library.thumbs.contains(victimPath));
+    EXPECT_LE(app.library.thumbs.size(), app.library.thumbs.capacity());
 }
 
 }  // namespace
