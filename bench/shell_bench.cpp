@@ -2,43 +2,11 @@
 // the software renderer.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-
-#include "app/app.h"
-#include "platform/services.h"
+#include "bench_app.h"
 
 namespace {
 
-std::string& benchDataDir() {
-    static std::string folder;
-    return folder;
-}
-
-struct BenchEnvironment {
-    BenchEnvironment() {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamberlino-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) benchDataDir() = pattern;
-        desktop::Services table{};
-        table.dataDirectory = []() { return benchDataDir(); };
-        desktop::replaceServices(table);
-    }
-    ~BenchEnvironment() {
-        std::error_code error;
-        std::filesystem::remove_all(benchDataDir(), error);
-    }
-};
-
-std::unique_ptr<App> makeApp() {
-    static BenchEnvironment environment;
-    auto app = std::make_unique<App>();
-    app->seams.assetDir = ASSET_SOURCE_DIR;
-    app->seams.softwareRenderer = true;
-    return app;
-}
+using benchapp::makeApp;
 
 void BM_StartToFirstPresentedFrame(benchmark::State& state) {
     for (auto _ : state) {

@@ -4,55 +4,21 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 
-#include "app/app.h"
-#include "platform/services.h"
+#include "bench_app.h"
 #include "support/loopback_client.h"
 
 namespace {
 
 constexpr std::size_t kWavBytes = 32u * 1024 * 1024;
 
-std::string& benchDataDir() {
-    static std::string folder;
-    return folder;
-}
-
-std::string& benchLanAddress() {
-    static std::string address;
-    return address;
-}
-
-struct BenchEnvironment {
-    BenchEnvironment() {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamberlino-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) benchDataDir() = pattern;
-        desktop::Services table{};
-        table.dataDirectory = []() { return benchDataDir(); };
-        table.lanAddress = []() { return benchLanAddress(); };
-        desktop::replaceServices(table);
-    }
-    ~BenchEnvironment() {
-        std::error_code error;
-        std::filesystem::remove_all(benchDataDir(), error);
-    }
-};
-
 // A started app with a savable one-frame note open and the sound page running and paired.
 struct Running {
-    std::unique_ptr<App> app = std::make_unique<App>();
+    std::unique_ptr<App> app = benchapp::makeApp();
     std::string token;
     bool ok = false;
 
     Running() {
-        static BenchEnvironment environment;
-        app->seams.assetDir = ASSET_SOURCE_DIR;
-        app->seams.softwareRenderer = true;
         if (!app->init(0, nullptr)) return;
         app->note.document = dulk::Document{};
         app->note.document.frames.resize(1);
@@ -62,7 +28,7 @@ struct Running {
         app->note.open = true;
         app->noteReplaced();
         for (int attempt = 0; attempt < 20 && !app->upload.server.isRunning(); ++attempt) {
-            benchLanAddress() = loopback::randomAddress();
+            benchapp::lanAddress() = loopback::randomAddress();
             app->requestServerStart(ServerStartTask::SoundPage);
             app->update();
         }
@@ -74,7 +40,7 @@ struct Running {
     ~Running() { app->shutdown(); }
 
     std::string send(const std::string& request) const {
-        return loopback::exchange(benchLanAddress(), AudioUploadServer::kPort, request);
+        return loopback::exchange(benchapp::lanAddress(), AudioUploadServer::kPort, request);
     }
 };
 

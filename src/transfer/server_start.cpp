@@ -10,9 +10,19 @@ namespace {
 constexpr const char* kNoNetwork = "Connect this PC to a private local network first.";
 constexpr const char* kEnterCode = "Enter the code on the other device.";
 
-bool drawPairingCode(std::string& code) {
-    return transfer::makePairingCode(
-        [](void* buffer, std::size_t count) { return desktop::randomBytes(buffer, count); }, code);
+// The LAN address and a fresh pairing code; false, with the reason in status, when either is missing.
+bool addressAndCode(std::string& status, const char* codeFailure, std::string& lan, std::string& code) {
+    lan = desktop::lanAddress();
+    if (lan.empty()) {
+        status = kNoNetwork;
+        return false;
+    }
+    const auto random = [](void* buffer, std::size_t count) { return desktop::randomBytes(buffer, count); };
+    if (!transfer::makePairingCode(random, code)) {
+        status = codeFailure;
+        return false;
+    }
+    return true;
 }
 
 std::string pageAddress(const std::string& lan, std::uint16_t port) {
@@ -21,16 +31,9 @@ std::string pageAddress(const std::string& lan, std::uint16_t port) {
 
 bool startPortal(App& app) {
     if (app.portal.server.isRunning()) return true;  // the code already shown stays valid
-    const std::string lan = desktop::lanAddress();
-    if (lan.empty()) {
-        app.portal.status = kNoNetwork;
-        return false;
-    }
+    std::string lan;
     std::string code;
-    if (!drawPairingCode(code)) {
-        app.portal.status = "Could not create a secure connection code.";
-        return false;
-    }
+    if (!addressAndCode(app.portal.status, "Could not create a secure connection code.", lan, code)) return false;
     std::string error;
     if (!app.portal.server.start(lan, app.dataDir, app.assetDir, code, error, app.branding.appName,
                                  app.branding.noteWord, app.branding.notesWord)) {
@@ -51,16 +54,9 @@ bool startTransferPage(App& app, bool photo) {
                                                  : "The transfer page is already open for sounds.";
         return false;
     }
-    const std::string lan = desktop::lanAddress();
-    if (lan.empty()) {
-        app.upload.status = kNoNetwork;
-        return false;
-    }
+    std::string lan;
     std::string code;
-    if (!drawPairingCode(code)) {
-        app.upload.status = "Could not create a secure upload code.";
-        return false;
-    }
+    if (!addressAndCode(app.upload.status, "Could not create a secure upload code.", lan, code)) return false;
     std::string error;
     if (!app.upload.server.start(lan, app.importDir, app.assetDir, code, error, photo, app.branding.noteWord)) {
         app.upload.status = error.empty() ? "Could not start the local upload page." : error;

@@ -52,14 +52,8 @@ class TransferHandoff : public EditorApp {
 protected:
     // The transfer page started the way its dialog starts it, on a free loopback address, and paired.
     void startPage(bool photo) {
-        const ServerStartTask task = photo ? ServerStartTask::PhotoPage : ServerStartTask::SoundPage;
-        for (int attempt = 0; attempt < 20 && !app().upload.server.isRunning(); ++attempt) {
-            lan = loopback::randomAddress();
-            AppHarness::reportLanAddress(lan);
-            app().requestServerStart(task);
-            step();
-        }
-        ASSERT_TRUE(app().upload.server.isRunning()) << app().upload.status;
+        lan = harness.startLanServer(photo ? ServerStartTask::PhotoPage : ServerStartTask::SoundPage);
+        ASSERT_FALSE(lan.empty()) << app().upload.status;
         const std::string reply = send("POST /api/connect HTTP/1.1\r\nAuthorization: Bearer " + app().upload.code +
                                        "\r\n\r\n");
         ASSERT_EQ(loopback::statusOf(reply), "HTTP/1.1 200 OK") << reply;

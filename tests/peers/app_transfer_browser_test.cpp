@@ -16,24 +16,15 @@
 
 #include "editor/dialog_click.h"
 #include "support/app_harness.h"
+#include "driver_report.h"
 #include "support/file_bytes.h"
 #include "support/loopback_client.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using peers::parseReport;
 
-// "key=value" lines of the driver, the values still in their JSON form.
-std::map<std::string, std::string> parseReport(const std::string& output) {
-    std::map<std::string, std::string> report;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const std::size_t equals = line.find('=');
-        if (equals != std::string::npos) report[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return report;
-}
+namespace fs = std::filesystem;
 
 class AppTransferBrowser : public testing::Test {
 protected:
@@ -224,14 +215,8 @@ TEST_P(AppTransferRejection, IsReportedToThePageAndLeavesNoFiles) {
     bool truncated = false;
     if (name == "NoOpenNote") {
         // The page started while no note is open.
-        lan = loopback::randomAddress();
-        for (int attempt = 0; attempt < 20 && !app().upload.server.isRunning(); ++attempt) {
-            lan = loopback::randomAddress();
-            AppHarness::reportLanAddress(lan);
-            app().requestServerStart(ServerStartTask::SoundPage);
-            step();
-        }
-        ASSERT_TRUE(app().upload.server.isRunning());
+        lan = harness.startLanServer(ServerStartTask::SoundPage);
+        ASSERT_FALSE(lan.empty());
     } else {
         openNote(1, 0);
         app().note.document.metadata.locked = name == "LockedNote";

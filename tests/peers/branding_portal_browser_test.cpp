@@ -9,6 +9,7 @@
 
 #include "branding/bundle.h"
 #include "branding/portal_server.h"
+#include "driver_report.h"
 #include "support/file_bytes.h"
 #include "support/loopback_client.h"
 #include "support/run_command.h"
@@ -16,21 +17,11 @@
 
 namespace {
 
+using peers::parseReport;
+
 using testsupport::shellQuote;
 
 constexpr const char* kCode = "527-306";
-
-// "key=value" lines of the driver, the values still in their JSON form.
-std::map<std::string, std::string> parseReport(const std::string& output) {
-    std::map<std::string, std::string> report;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const std::size_t equals = line.find('=');
-        if (equals != std::string::npos) report[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return report;
-}
 
 std::string fileText(const std::string& path) {
     const auto bytes = testsupport::readFileBytes(path);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/loopback_client.h"
+
 
 namespace {
 
@@ -63,6 +65,20 @@ void AppHarness::frame() {
 }
 
 void AppHarness::present() { app_->presentFrame(); }
+
+std::string AppHarness::startLanServer(ServerStartTask task) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const std::string address = loopback::randomAddress();
+        reportLanAddress(address);
+        app_->requestServerStart(task);
+        frame();
+        present();
+        const bool running = task == ServerStartTask::BrandingPortal ? app_->portal.server.isRunning()
+                                                                     : app_->upload.server.isRunning();
+        if (app_->serverStart.ok && running) return address;
+    }
+    return "";
+}
 
 void AppHarness::push(SDL_Event event) { SDL_PushEvent(&event); }
 

@@ -33,6 +33,9 @@ public:
     // Frame steps: poll + update + draw, leaving the picture readable until present().
     void frame();
     void present();
+    // Requests a LAN server start on random loopback addresses until one is free, with a frame
+    // after each request to announce it; the address it listens on, empty when none was free.
+    std::string startLanServer(ServerStartTask task);
     // Advances the hand-driven clock.
     void advance(std::uint32_t ms) { app_->seams.ticks += ms; }
     void setTicks(std::uint32_t ticks) { app_->seams.ticks = ticks; }

@@ -33,18 +33,9 @@ protected:
         harness.present();
     }
 
-    // Requests the start on random loopback addresses until one is free, and announces it.
     void startOnLoopback(ServerStartTask task) {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            lan = loopback::randomAddress();
-            AppHarness::reportLanAddress(lan);
-            app().requestServerStart(task);
-            step();
-            if (app().serverStart.ok) return;
-            const std::string& status = task == ServerStartTask::BrandingPortal ? app().portal.status : app().upload.status;
-            ASSERT_EQ(status.rfind("Could not listen on ", 0), 0u) << status;
-        }
-        FAIL() << "no free loopback address";
+        lan = harness.startLanServer(task);
+        ASSERT_FALSE(lan.empty()) << "no free loopback address";
     }
 
     AppHarness harness;
