@@ -319,9 +319,11 @@ TEST(BodyReader, CutsABodyThatTricklesBelowThePace) {
 
 TEST(BodyReader, OwesOnlyTheRestOfTheBodyInAWindow) {
     SocketPair pair;
-    // 300 bytes in all, 100 of them with the head: each window owes only what is left.
+    // 300 bytes in all, 100 of them with the head: the window owes only what is left, not its
+    // 16 KiB. The window is long enough that a loaded machine's scheduling cannot push the last
+    // piece past it.
     PacedWriter writer(pair.client, 200, 50, 60);
-    transfer::BodyReader reader(pair.server, 300, 100, kTestPace);
+    transfer::BodyReader reader(pair.server, 300, 100, transfer::BodyPace{1500, 16384, 1500});
     EXPECT_EQ(readBody(reader), 200);
 }
 
