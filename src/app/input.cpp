@@ -102,6 +102,7 @@ void App::poll() {
     input.focusReleased = false;
     pad.pressed = 0;
     pad.released = 0;
+    pad.shortcutReleased = 0;
     input.wheel = 0;
 
     auto pointerPress = [this]() {
@@ -137,6 +138,7 @@ void App::poll() {
                 // End the held state without a release: a widget must not take focus loss as a click.
                 // A stroke or drag in progress still ends, as a release would end it.
                 pad.held = 0;
+                pad.shortcutHeld = 0;
                 if (input.held) input.focusReleased = true;
                 input.held = false;
                 panDragging = false;
@@ -166,17 +168,21 @@ void App::poll() {
                 } else if (key == SDLK_y) {
                     if (onCanvas) redo();
                 }
+                pad.shortcutHeld |= padForKey(key);
                 break;
             }
             const std::uint32_t bit = padForKey(key);
             pad.pressed |= bit;
             pad.held |= bit;
+            pad.shortcutHeld &= ~bit;
             break;
         }
         case SDL_KEYUP: {
             const std::uint32_t bit = padForKey(event.key.keysym.sym);
             pad.held &= ~bit;
             pad.released |= bit;
+            pad.shortcutReleased |= pad.shortcutHeld & bit;
+            pad.shortcutHeld &= ~bit;
             break;
         }
         case SDL_TEXTINPUT:

@@ -331,7 +331,8 @@ int clampPan(int pan, float zoom, int windowSize) {
 
 void screenKeys(App& app) {
     const std::uint32_t pressed = app.pad.pressed;
-    const std::uint32_t released = app.pad.released;
+    // The release of a key pressed as a Ctrl shortcut is no button release here (Ctrl+Y keeps the tool).
+    const std::uint32_t released = app.pad.released & ~app.pad.shortcutReleased;
     const std::uint32_t held = app.pad.held;
     bool proceed = true;
     switch (app.screen.current) {

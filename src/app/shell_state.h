@@ -88,6 +88,10 @@ struct PadState {
     std::uint32_t pressed = 0;
     std::uint32_t released = 0;
     std::uint32_t held = 0;
+    // Keys whose press was taken as a Ctrl shortcut: still down, and released this frame. Such a
+    // release keeps its bit in `released` but is no button release for the screens.
+    std::uint32_t shortcutHeld = 0;
+    std::uint32_t shortcutReleased = 0;
     std::uint32_t repeatTicks = 0;
     bool repeating = false;
     float stickX = 0.0f;

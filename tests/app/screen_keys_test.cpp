@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/input.h"
 #include "keys_fixture.h"
 #include "note/ids.h"
 
@@ -75,6 +76,46 @@ TEST(CanvasKeys, HoldingYWithLeftUndoesAndTheReleaseKeepsTheTool) {
     f.press(Y, Right);
     EXPECT_EQ(f.app.note.document.frames[0].layers[0][10], 0);
     EXPECT_EQ(f.app.editor.frame, 0u);
+}
+
+// Through the event pump: a Ctrl shortcut's key release still sets its bit but is no release of Y.
+TEST(CanvasKeys, CtrlRedoRedoesOnceAndKeepsTheToolWhileAPlainYCyclesIt) {
+    struct Case {
+        SDL_Keycode key;
+        Uint16 mods;
+    };
+    const Case cases[] = {{SDLK_y, KMOD_LCTRL}, {SDLK_z, KMOD_RCTRL | KMOD_LSHIFT}};
+    for (const Case& c : cases) {
+        KeysFixture f;
+        f.openNote(1);
+        f.show(Screen::Canvas);
+        // Undo and redo swap whole layers, so the pixel is looked up afresh each time.
+        auto pixel = [&f]() -> std::uint8_t& { return f.app.note.document.frames[0].layers[0][10]; };
+        for (std::uint8_t value : {1, 2}) {
+            pixel() = value;
+            f.app.pushUndo();
+        }
+        pixel() = 3;
+        f.app.undo();
+        f.app.undo();
+        ASSERT_EQ(pixel(), 1);
+        auto keyFrame = [&f](SDL_Keycode key, bool down, Uint16 mods) {
+            f.harness.key(key, down, mods);
+            f.app.poll();
+            f.app.handleKeys();
+        };
+        keyFrame(c.key, true, c.mods);
+        EXPECT_EQ(pixel(), 2) << SDL_GetKeyName(c.key);
+        keyFrame(SDLK_LCTRL, false, 0);  // Ctrl let go first, as people often do
+        keyFrame(c.key, false, 0);
+        EXPECT_EQ(f.app.pad.released, padForKey(c.key));
+        EXPECT_EQ(pixel(), 2);
+        EXPECT_EQ(f.app.tools.tool, Tool::Pen);
+        keyFrame(SDLK_y, true, 0);
+        keyFrame(SDLK_y, false, 0);
+        EXPECT_EQ(f.app.tools.tool, Tool::Brush);
+        EXPECT_EQ(pixel(), 2);
+    }
 }
 
 TEST(CanvasKeys, AShortYCyclesTheTool) {
