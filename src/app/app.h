@@ -15,6 +15,7 @@
 
 #include "app/shell_state.h"
 #include "app/shell_types.h"
+#include "app/text.h"
 #include "branding/branding_state.h"
 #include "editor/editor_state.h"
 #include "gallery/gallery_state.h"
@@ -74,8 +75,16 @@ public:
 
     // ---- text (app/text.cpp)
     TTF_Font* font(int size, bool bold = false);
+    // The fallback face for characters the interface font lacks ("fonts/DejaVuSans-Bold.ttf"); null if missing.
+    TTF_Font* fallbackFont(int size);
+    std::vector<FontRun> fontRuns(const std::string& text, int size);
+    // Width and height of a line as drawn, each run measured in its own face.
+    SDL_Point textSize(const std::string& text, int size);
+    // A label fitted into `width` (fitLabel with this program's fonts), cached.
+    FittedLabel fitted(const std::string& shown, int size, int width);
     void rawText(const std::string& text, int x, int y, int size, SDL_Color color, bool bold);
-    void text(const std::string& text, int x, int y, int size, SDL_Color color, bool bold);
+    // With maxWidth > 0 the text shrinks, then is cut with "…", to stay within maxWidth.
+    void text(const std::string& text, int x, int y, int size, SDL_Color color, bool bold, int maxWidth = 0);
     void inkText(const std::string& text, int x, int y, int size, bool bold = false);
     void orangeText(const std::string& text, int x, int y, int size, bool bold = false);
     void centered(const std::string& text, int x, int y, int w, int h, int size, SDL_Color color, bool bold);
@@ -312,7 +321,9 @@ public:
     std::map<std::string, SDL_Texture*> imageCache;
     std::map<std::string, SDL_Texture*> whiteImageCache;
     std::map<std::pair<int, bool>, TTF_Font*> fontCache;
+    std::map<int, TTF_Font*> fallbackFontCache;
     std::unordered_map<std::string, SDL_Texture*> textCache;
+    std::unordered_map<std::string, FittedLabel> labelFits;
     std::unordered_map<std::uint64_t, float> hoverLifts;
     std::map<std::string, Mix_Chunk*> cues;
     ScreenState screen;

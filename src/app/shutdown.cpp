@@ -62,6 +62,9 @@ void App::shutdown() {
     for (auto& entry : fontCache) {
         if (entry.second != nullptr) TTF_CloseFont(entry.second);
     }
+    for (auto& entry : fallbackFontCache) {
+        if (entry.second != nullptr) TTF_CloseFont(entry.second);
+    }
     for (auto& entry : cues) {
         if (entry.second != nullptr) Mix_FreeChunk(entry.second);
     }
@@ -74,6 +77,8 @@ void App::shutdown() {
     whiteImageCache.clear();
     textCache.clear();
     fontCache.clear();
+    fallbackFontCache.clear();
+    labelFits.clear();
     cues.clear();
 
     if (controller != nullptr) SDL_GameControllerClose(controller);

@@ -112,7 +112,12 @@ void App::textEntryKey(const SDL_KeyboardEvent& key) {
 void App::renderTextEntry(int x, int y, int w, int) {
     modalTitle(modalTitleText(Modal::TextEntry, textEntry.kind), x, y, w);
     rounded(x + 44, y + 118, w - 88, 64, 12, LIGHT);
-    text(textEntry.text + "\xE2\x96\x8F", x + 60, y + 132, 21, INK, false);
+    // The caret is a drawn bar right after the text, so no font needs a glyph for it.
+    const std::string shown = brandString(textEntry.text);
+    rawText(shown, x + 60, y + 132, 21, INK, false);
+    const SDL_Point typed = textSize(shown, 21);
+    const int lineHeight = textSize("Ag", 21).y;
+    fill(x + 60 - 3 + typed.x + 2, y + 132 + 1 + lineHeight / 10, 2, lineHeight - lineHeight / 5, INK);
     if (textEntry.kind == TextEntryKind::GalleryConnectionCode &&
         pill("Get a connection code", x + 171, y + 319, 278, 47, false, 17, "button_on")) {
         desktop::openLocation("https://" + galleryHost() + "/settings#connections");

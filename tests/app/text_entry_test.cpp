@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "app/dialog_frame.h"
+#include "app/text.h"
 #include "app/util.h"
 #include "keys_fixture.h"
 #include "note/validate.h"
@@ -204,6 +206,53 @@ TEST(TextEntry, ACommentBecomesTheDraftAndShowsThePad) {
     f.app.applyText();
     EXPECT_EQ(f.app.comments.draftText, "Nice one");
     EXPECT_EQ(f.app.screen.target, Screen::PostComment);
+}
+
+// Greek, Cyrillic and typographic marks draw as letters, and the caret is a thin bar after them.
+TEST(TextEntry, ShowsEveryCharacterAndACaretBar) {
+    KeysFixture f;
+    f.openNote(1);
+    f.show(Screen::Library);
+    const std::string words = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1 \xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 ";
+    const std::string marks = "\xE2\x80\x94 \xE2\x80\x9Cok\xE2\x80\x9D";
+    const std::string title = words + marks;
+    openEntry(f.app, TextEntryKind::Title, "");
+    typeText(f, words.c_str());  // one text event holds at most 31 bytes
+    typeText(f, marks.c_str());
+    f.harness.frame();
+    f.harness.present();
+    f.harness.advance(400);
+    f.harness.frame();
+    ASSERT_EQ(f.app.textEntry.text, title);
+    f.harness.screenshot("text-entry-greek-cyrillic-caret");
+    // No character falls to a missing-glyph box: each is in the interface font or the fallback font.
+    for (std::size_t at = 0; at < title.size();) {
+        const char32_t c = nextCodePoint(title, at);
+        const bool drawn = TTF_GlyphIsProvided32(f.app.font(21), c) != 0 ||
+                           TTF_GlyphIsProvided32(f.app.fallbackFont(21), c) != 0;
+        EXPECT_TRUE(drawn) << std::hex << static_cast<std::uint32_t>(c);
+    }
+    // The field's rightmost ink is the caret: a column 2 px wide, taller than a quarter of the field,
+    // with blank field between it and the text.
+    const PanelRect panel = modalPanel(Modal::TextEntry, 1000, false);
+    const int top = panel.y + 118;
+    auto inkAt = [&](int x) {
+        int rows = 0;
+        for (int y = top; y < top + 64; ++y) {
+            const SDL_Color p = f.harness.pixel(x, y);
+            if (p.r < 100 && p.g < 100 && p.b < 100) ++rows;
+        }
+        return rows;
+    };
+    int caret = -1;
+    for (int x = panel.x + panel.w - 60; x > panel.x + 60 && caret < 0; --x) {
+        if (inkAt(x) > 0) caret = x;
+    }
+    ASSERT_GT(caret, panel.x + 200);
+    EXPECT_GT(inkAt(caret), 64 / 4);
+    EXPECT_EQ(inkAt(caret - 1), inkAt(caret));
+    EXPECT_EQ(inkAt(caret - 2), 0);
+    f.harness.present();
 }
 
 }  // namespace

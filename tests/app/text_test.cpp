@@ -63,4 +63,134 @@ TEST(Text, AMissingFontDrawsNothingAndIsNotRetried) {
     EXPECT_EQ(app.textCache.size(), 0u);
 }
 
+TEST(FontRuns, SendOnlyWhatTheInterfaceFontLacksToTheFallback) {
+    // The interface font of this test has ASCII only; the fallback has everything below U+2000.
+    auto ascii = [](char32_t c) { return c < 0x80; };
+    auto below2000 = [](char32_t c) { return c < 0x2000; };
+    struct Case {
+        std::string text;
+        std::vector<std::pair<std::string, bool>> runs;
+    };
+    const Case cases[] = {
+        {"Back", {{"Back", false}}},
+        {"ok \xCE\xB1\xCE\xB2 ok", {{"ok ", false}, {"\xCE\xB1\xCE\xB2 ", true}, {"ok", false}}},
+        // U+2603 is in neither font: it stays with the interface font.
+        {"\xE2\x98\x83\xCE\xB1", {{"\xE2\x98\x83", false}, {"\xCE\xB1", true}}},
+        // A cut sequence is one character of its own.
+        {"a\xCE", {{"a\xCE", false}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, bool>> got;
+        for (const FontRun& run : splitFontRuns(c.text, ascii, below2000)) got.emplace_back(run.text, run.fallback);
+        EXPECT_EQ(got, c.runs) << c.text;
+    }
+}
+
+// Each character is size / 2 wide in this measure, the ellipsis too.
+int halfEm(const std::string& text, int size) {
+    int characters = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        nextCodePoint(text, at);
+        ++characters;
+    }
+    return characters * size / 2;
+}
+
+TEST(FitLabel, ShrinksToTheLargestSizeThatFitsThenCutsAtTheFloor) {
+    struct Case {
+        std::string text;
+        int size, width;
+        std::string shown;
+        int shownSize;
+    };
+    const Case cases[] = {
+        {"Done", 20, 40, "Done", 20},            // 4 x 10 fits exactly
+        {"Done", 20, 39, "Done", 19},            // the largest smaller size
+        {"Hollow diamond", 20, 100, "Hollow diamond", 14},
+        {"Hollow diamond", 20, 80, "Hollow diamo\xE2\x80\xA6", 12},  // floor 12: 6 px a character
+        {"Hollow diamond", 20, 47, "Hollow\xE2\x80\xA6", 12},      // the space before the cut goes
+        {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", 10, 23, "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xE2\x80\xA6", 8},
+        {"Wide", 20, 3, "\xE2\x80\xA6", 12},     // nothing fits: the ellipsis alone
+    };
+    for (const Case& c : cases) {
+        const FittedLabel fit = fitLabel(c.text, c.size, c.width, halfEm);
+        EXPECT_EQ(fit.text, c.shown) << c.text << " in " << c.width;
+        EXPECT_EQ(fit.size, c.shownSize) << c.text << " in " << c.width;
+    }
+}
+
+TEST(FitLabel, FloorIsThreeFifthsButNeverBelowEightUnlessTheSizeIs) {
+    EXPECT_EQ(labelFloorSize(20), 12);
+    EXPECT_EQ(labelFloorSize(19), 12);
+    EXPECT_EQ(labelFloorSize(72), 44);
+    EXPECT_EQ(labelFloorSize(11), 8);
+    EXPECT_EQ(labelFloorSize(8), 8);
+    EXPECT_EQ(labelFloorSize(6), 6);
+}
+
+// Only the pixels of a box, as (x, y) of the ones that differ from the background.
+int inkedColumns(AppHarness& harness, int x0, int x1, int y0, int y1, int& first, int& last) {
+    const SDL_Color back = harness.pixel(x0, y0);
+    int count = 0;
+    first = -1;
+    last = -1;
+    for (int x = x0; x < x1; ++x) {
+        bool inked = false;
+        for (int y = y0; y < y1 && !inked; ++y) {
+            const SDL_Color p = harness.pixel(x, y);
+            inked = p.r != back.r || p.g != back.g || p.b != back.b;
+        }
+        if (!inked) continue;
+        ++count;
+        if (first < 0) first = x;
+        last = x;
+    }
+    return count;
+}
+
+TEST(Centered, KeepsALongLabelInsideItsBoxWithAMargin) {
+    AppHarness harness;
+    ASSERT_TRUE(harness.start());
+    App& app = harness.app();
+    struct Case {
+        std::string label;
+        int w;
+    };
+    const Case cases[] = {{"Advanced brush  OFF", 183}, {"Hollow diamond", 77}, {"Copy to new page: Off", 260},
+                          {std::string(40, 'W'), 205}};
+    for (const Case& c : cases) {
+        SDL_SetRenderDrawColor(app.renderer, 255, 255, 255, 255);
+        SDL_RenderClear(app.renderer);
+        app.centered(c.label, 100, 100, c.w, 40, 19, INK, false);
+        int first = 0;
+        int last = 0;
+        ASSERT_GT(inkedColumns(harness, 0, 1280, 90, 150, first, last), 0) << c.label;
+        EXPECT_GE(first, 100 + labelMargin(c.w) - 3) << c.label;   // the glyph box sits 3 left of the point
+        EXPECT_LE(last, 100 + c.w - labelMargin(c.w)) << c.label;
+    }
+    // A label that fits is drawn at its own size.
+    EXPECT_EQ(app.fitted("Done", 19, 144).size, 19);
+    EXPECT_EQ(app.fitted("Done", 19, 144).text, "Done");
+}
+
+TEST(Text, TheFallbackFontDrawsWhatTheInterfaceFontLacks) {
+    AppHarness harness;
+    ASSERT_TRUE(harness.start());
+    App& app = harness.app();
+    // Hebrew is not in the interface font; the fallback font has it, so the line measures as that font does.
+    const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+    ASSERT_NE(app.fallbackFont(21), nullptr);
+    EXPECT_EQ(TTF_GlyphIsProvided32(app.font(21), 0x5E9), 0);
+    int w = 0;
+    int h = 0;
+    ASSERT_EQ(TTF_SizeUTF8(app.fallbackFont(21), hebrew.c_str(), &w, &h), 0);
+    int plain = 0;
+    ASSERT_EQ(TTF_SizeUTF8(app.font(21), "ab ", &plain, &h), 0);
+    EXPECT_EQ(app.textSize("ab " + hebrew, 21).x, plain + w);
+    // And what the interface font has stays with it.
+    const std::string greek = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1";
+    ASSERT_EQ(TTF_SizeUTF8(app.font(21), greek.c_str(), &w, &h), 0);
+    EXPECT_EQ(app.textSize(greek, 21).x, w);
+}
+
 }  // namespace
