@@ -66,11 +66,11 @@ class Canvas:
 
 # ---------------------------------------------------------------- icons (64 x 64, coloured)
 
-def badge(rel, letter, color):
+def badge(rel, letter, color, ink=WHITE):
     c = Canvas(64, 64)
     c.ellipse(4, 6, 56, 56, SHADOW)
     c.ellipse(4, 3, 56, 56, color)
-    c.text(32, 32, letter, 30 if len(letter) == 1 else 22, WHITE)
+    c.text(32, 32, letter, 30 if len(letter) == 1 else 22, ink)
     c.save(rel)
 
 
@@ -384,7 +384,8 @@ def main():
     badge("ui/icons/ButtonBText.png", "B", ORANGE)
     badge("ui/icons/ButtonYText.png", "Y", ORANGE)
     badge("ui/icons/ButtonZLText.png", "ZL", ORANGE)
-    badge("ui/icons/ButtonZRText.png", "ZR", (218, 47, 57, 255))
+    # Shown on the red Delete pill: a white disc with red letters stands out from the red body.
+    badge("ui/icons/ButtonZRText.png", "ZR", WHITE, (218, 47, 57, 255))
     badge("ui/icons/ButtonAGalleryText.png", "A", GREEN)
     badge("ui/icons/ButtonBGalleryText.png", "B", GREEN)
     badge("ui/icons/ButtonXGalleryText.png", "X", GREEN)

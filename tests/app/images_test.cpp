@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "app/colors.h"
 #include "support/app_harness.h"
@@ -79,6 +80,38 @@ TEST(Images, WhiteIconsKeepTheirSoftAlphaButNoColour) {
     EXPECT_EQ(app.whiteImage("ui/missing.png"), nullptr);
     const auto lines = harness.logLines();
     EXPECT_EQ(lines.back().rfind("white icon load failed: " + app.assetDir + "/ui/missing.png :: ", 0), 0u);
+}
+
+// Drawn white on a dark ground, the camera still shows its lens: a dark ring between the lens and the body.
+TEST(Images, TheWhiteCameraShowsItsLens) {
+    AppHarness harness;
+    ASSERT_TRUE(harness.start());
+    App& app = harness.app();
+    SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(app.renderer);
+    app.drawTexture(app.whiteImage("ui/icons/Camera.svg"), 0, 0, 64, 64);
+    EXPECT_EQ(harness.pixel(32, 35).r, 255);  // the lens
+    EXPECT_EQ(harness.pixel(32 + 12, 35).r, 0);  // the ring around it
+    EXPECT_EQ(harness.pixel(32 - 12, 35).r, 0);
+    EXPECT_EQ(harness.pixel(12, 35).r, 255);  // the body
+}
+
+// The ZR badge sits on a red pill: its disc is white and its letters red.
+TEST(Images, TheZRBadgeIsAWhiteDiscWithRedLetters) {
+    AppHarness harness;
+    ASSERT_TRUE(harness.start());
+    App& app = harness.app();
+    SDL_SetRenderDrawColor(app.renderer, 218, 47, 57, 255);
+    SDL_RenderClear(app.renderer);
+    app.drawTexture(app.image("ui/icons/ButtonZRText.png"), 0, 0, 64, 64);
+    const SDL_Color rim = harness.pixel(12, 31);
+    EXPECT_EQ((std::array<int, 3>{rim.r, rim.g, rim.b}), (std::array<int, 3>{255, 255, 255}));
+    int red = 0;
+    for (int x = 16; x < 48; ++x) {
+        const SDL_Color c = harness.pixel(x, 31);
+        if (c.r > 180 && c.g < 110) ++red;
+    }
+    EXPECT_GT(red, 4);
 }
 
 TEST(Images, TheBackgroundIsWhiteOnTheCanvasEvenWithoutItsPicture) {
