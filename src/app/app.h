@@ -38,6 +38,9 @@ public:
     // One frame: poll, update, draw, present. Tests call the steps one by one to read pixels
     // before the present.
     void runFrame();
+    // After a frame: waits out the rest of the refresh interval when the frame came back sooner
+    // (no vertical sync on virtual displays, remote sessions or the software renderer).
+    void paceFrame();
     void drawFrame();
     void presentFrame();
     // SDL ticks in ms; the only clock of the program.
@@ -335,6 +338,7 @@ public:
 
     // ---- field groups
     SeamState seams;
+    FramePacingState pacing;
     LoadingState loading;
     FlashState flash;
     ModalAnimState modalAnim;
@@ -379,3 +383,7 @@ void logStartup(const std::string& message, bool fresh = false);
 
 // SDL_main's body: init, the frame loop, shutdown. Returns the process exit code.
 int runApp(App& app, int argc, char** argv);
+// The refresh interval in microseconds of a display rate in Hz; 60 Hz when the rate is unknown (0 or less).
+std::uint64_t refreshIntervalMicros(int refreshHz);
+// How long to wait after a frame that took `elapsedMicros`, so that frames are `intervalMicros` apart.
+std::uint64_t paceWaitMicros(std::uint64_t elapsedMicros, std::uint64_t intervalMicros);

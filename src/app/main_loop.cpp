@@ -1,6 +1,9 @@
 // The entry's body and the frame loop.
 #include <SDL.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/app.h"
 
 App::App() { screen.clock = [this]() { return now(); }; }
@@ -75,6 +78,37 @@ void App::runFrame() {
     presentFrame();
 }
 
+std::uint64_t refreshIntervalMicros(int refreshHz) { return 1000000u / static_cast<std::uint64_t>(refreshHz > 0 ? refreshHz : 60); }
+
+std::uint64_t paceWaitMicros(std::uint64_t elapsedMicros, std::uint64_t intervalMicros) {
+    return elapsedMicros < intervalMicros ? intervalMicros - elapsedMicros : 0;
+}
+
+void App::paceFrame() {
+    if (pacing.intervalMicros == 0) {
+        SDL_DisplayMode mode{};
+        const int display = window != nullptr ? SDL_GetWindowDisplayIndex(window) : 0;
+        const bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0;
+        pacing.intervalMicros = refreshIntervalMicros(known ? mode.refresh_rate : 0);
+    }
+    const std::uint64_t frequency = SDL_GetPerformanceFrequency();
+    const std::uint64_t counter = SDL_GetPerformanceCounter();
+    if (pacing.frameStart == 0) {
+        pacing.frameStart = counter;
+        return;
+    }
+    const std::uint64_t elapsed = (counter - pacing.frameStart) * 1000000u / frequency;
+    const std::uint64_t wait = paceWaitMicros(elapsed, pacing.intervalMicros);
+    if (wait == 0) {
+        pacing.frameStart = counter;
+        return;
+    }
+    // Only the wait is paced; what a frame shows still follows now(). The next frame starts at the
+    // planned moment, so a slightly long sleep is made up by a shorter one and the rate holds.
+    std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    pacing.frameStart += pacing.intervalMicros * frequency / 1000000u;
+}
+
 int runApp(App& app, int argc, char** argv) {
     if (!app.init(argc, argv)) {
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tamberlino Studio",
@@ -86,7 +120,10 @@ int runApp(App& app, int argc, char** argv) {
     }
     if (argc > 1 && argv[1] != nullptr && argv[1][0] != '-') app.openDesktopNote(argv[1]);
     logStartup("startup: entering main loop");
-    while (app.running) app.runFrame();
+    while (app.running) {
+        app.runFrame();
+        app.paceFrame();
+    }
     logStartup("startup: main loop ended");
     app.shutdown();
     return 0;

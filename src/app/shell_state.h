@@ -99,6 +99,12 @@ struct PadState {
     std::uint32_t stickTicks = 0;
 };
 
+// The frame pacing of the main loop, in performance-counter ticks and microseconds.
+struct FramePacingState {
+    std::uint64_t frameStart = 0;      // counter at the start of the current frame; 0 before the first
+    std::uint64_t intervalMicros = 0;  // the display's refresh interval; 0 until asked
+};
+
 // What tests may replace. The program never sets any of these.
 struct SeamState {
     bool manualClock = false;     // now() returns `ticks` instead of SDL's

@@ -95,3 +95,17 @@ TEST(MainLoop, OpeningADialogPlaysPopupOnceAndClosingSlidesOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FramePacing, WaitsOutTheRestOfTheRefreshIntervalOnly) {
+    EXPECT_EQ(refreshIntervalMicros(60), 16666u);
+    EXPECT_EQ(refreshIntervalMicros(0), 16666u);   // unknown: 60 Hz
+    EXPECT_EQ(refreshIntervalMicros(-5), 16666u);
+    EXPECT_EQ(refreshIntervalMicros(144), 6944u);
+    EXPECT_EQ(paceWaitMicros(5000, 16666), 11666u);
+    EXPECT_EQ(paceWaitMicros(16666, 16666), 0u);
+    EXPECT_EQ(paceWaitMicros(40000, 16666), 0u);   // a slow frame is not waited for
+}
+
+}  // namespace
