@@ -9,8 +9,6 @@
 
 namespace release_check {
 
-// The version this build reports and compares against newer releases.
-inline constexpr char kAppVersion[] = "0.1.58";
 // The release query's path and the release page's path before the tag.
 inline constexpr char kQueryPath[] = "/git/api/v1/repos/tobrenk/tamberlino/releases/latest";
 inline constexpr char kPagePath[] = "/git/tobrenk/tamberlino/releases/tag/";

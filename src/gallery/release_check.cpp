@@ -4,6 +4,7 @@
 #include "gallery/hosts.h"
 #include "gallery/release.h"
 #include "platform/desktop.h"
+#include "version.h"
 
 void App::runUpdateTask() {
     if (updateCheck.task != UpdateTask::Check) return;
@@ -20,7 +21,7 @@ void App::runUpdateTask() {
     }
     const std::string_view body(reinterpret_cast<const char*>(reply.data()), reply.size());
     const release_check::Outcome outcome =
-        release_check::judge(body, release_check::kAppVersion, releaseAssetName());
+        release_check::judge(body, std::string(kVersion), releaseAssetName());
     switch (outcome.verdict) {
     case release_check::Verdict::Unreadable: break;  // neither flag: the failure toast
     case release_check::Verdict::UpToDate: updateCheck.upToDate = true; break;
