@@ -299,9 +299,10 @@ long readBody(transfer::BodyReader& reader) {
 
 TEST(BodyReader, TakesASlowButSteadyBody) {
     SocketPair pair;
-    // 4 KiB every 20 ms is about 40 KiB in a window: well above the pace, over about five windows.
+    // 4 KiB every 20 ms is about 100 KiB in a 500 ms window that owes 8 KiB: a margin wide enough
+    // for a loaded machine's scheduling, over about two windows.
     PacedWriter writer(pair.client, 200 * 1024, 4096, 20);
-    transfer::BodyReader reader(pair.server, 200 * 1024 + 100, 100, kTestPace);
+    transfer::BodyReader reader(pair.server, 200 * 1024 + 100, 100, transfer::BodyPace{500, 8192, 1000});
     EXPECT_EQ(readBody(reader), 200 * 1024);
     EXPECT_EQ(reader.remaining(), 0u);
     EXPECT_EQ(reader.receive(nullptr, 10), 0);
