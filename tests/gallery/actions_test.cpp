@@ -20,12 +20,12 @@
 #include "support/file_bytes.h"
 #include "support/file_size_limit.h"
 #include "support/gallery_service.h"
+#include "service_fixture.h"
 #include "support/note_builders.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using testsupport::jsonString;
 
 // One request of the service's log.
@@ -64,44 +64,16 @@ std::string noteJson(const std::string& id, const std::string& title, const std:
            ",\"fingerprint\":" + jsonString(fingerprint) + ",\"locked\":false}";
 }
 
-class GalleryActions : public testing::Test {
+class GalleryActions : public GalleryServiceTest {
 protected:
-    static void SetUpTestSuite() {
-        service_ = new testsupport::TestGalleryService();
-        started_ = service_->start(TEST_PYTHON, std::string(TEST_SOURCE_DIR) + "/peers/gallery_service.py", error_,
-                                   {galleryHost(), releaseHost()});
-    }
-    static void TearDownTestSuite() {
-        delete service_;
-        service_ = nullptr;
-    }
 
     void SetUp() override {
-        ASSERT_TRUE(started_) << error_;
-        ASSERT_TRUE(service_->clear());
-        ASSERT_TRUE(harness.start());
+        startApp();
         app.galleryTermsAccepted = true;
         settle();
         own = dulk::identityFingerprint(app.user.identity.publicIdentity);
     }
 
-    bool waitForLoad() {
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (app.galleryLoad.busy && Clock::now() < deadline) {
-            step();
-            SDL_Delay(2);
-        }
-        settle();
-        return !app.galleryLoad.busy;
-    }
-    void step(std::uint32_t ms = 20) {
-        harness.advance(ms);
-        harness.frame();
-        harness.present();
-    }
-    void settle() {
-        for (int i = 0; i < 40; ++i) step();
-    }
     void press(SDL_Keycode key) {
         harness.key(key, true);
         step();
@@ -188,12 +160,6 @@ protected:
         return found;
     }
 
-    static inline testsupport::TestGalleryService* service_ = nullptr;
-    static inline bool started_ = false;
-    static inline std::string error_;
-
-    AppHarness harness;
-    App& app = harness.app();
     std::string own;
     testsupport::TempFolder files_;
 };

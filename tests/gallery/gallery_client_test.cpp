@@ -14,10 +14,10 @@
 #include "support/app_harness.h"
 #include "support/file_bytes.h"
 #include "support/gallery_service.h"
+#include "service_fixture.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 std::string markupPage(const std::string& title, const std::vector<std::pair<std::string, std::string>>& buttons,
                        const std::string& extraHead = "") {
@@ -28,45 +28,15 @@ std::string markupPage(const std::string& title, const std::vector<std::pair<std
     return page + "</head><body><h1>" + title + "</h1></body></html>";
 }
 
-class GalleryClient : public testing::Test {
+class GalleryClient : public GalleryServiceTest {
 protected:
-    static void SetUpTestSuite() {
-        service_ = new testsupport::TestGalleryService();
-        started_ = service_->start(TEST_PYTHON, std::string(TEST_SOURCE_DIR) + "/peers/gallery_service.py", error_,
-                                   {galleryHost(), releaseHost()});
-    }
-    static void TearDownTestSuite() {
-        delete service_;
-        service_ = nullptr;
-    }
 
     void SetUp() override {
-        ASSERT_TRUE(started_) << error_;
-        ASSERT_TRUE(service_->clear());
-        ASSERT_TRUE(harness.start());
+        startApp();
         settle();
         own = dulk::identityFingerprint(app.user.identity.publicIdentity);
     }
 
-    // Frames with the clock moving until no load is busy (at most 20 s of real time).
-    bool waitForLoad() {
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (app.galleryLoad.busy && Clock::now() < deadline) {
-            step();
-            SDL_Delay(2);
-        }
-        settle();
-        return !app.galleryLoad.busy;
-    }
-    void step(std::uint32_t ms = 20) {
-        harness.advance(ms);
-        harness.frame();
-        harness.present();
-    }
-    // Lets a screen fade and a dialog slide finish.
-    void settle() {
-        for (int i = 0; i < 40; ++i) step();
-    }
     // A picture of the current frame under build/screenshots.
     std::string shot(const std::string& name) {
         harness.advance(20);
@@ -93,12 +63,6 @@ protected:
         ASSERT_TRUE(waitForLoad());
     }
 
-    static inline testsupport::TestGalleryService* service_ = nullptr;
-    static inline bool started_ = false;
-    static inline std::string error_;
-
-    AppHarness harness;
-    App& app = harness.app();
     std::string own;
 };
 

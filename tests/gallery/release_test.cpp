@@ -10,6 +10,7 @@
 #include "platform/services.h"
 #include "support/app_harness.h"
 #include "support/gallery_service.h"
+#include "service_fixture.h"
 
 namespace {
 
@@ -115,27 +116,11 @@ bool recordOpen(const std::string& target) {
     return true;
 }
 
-class ReleaseCheck : public testing::Test {
+class ReleaseCheck : public GalleryServiceTest {
 protected:
-    static void SetUpTestSuite() {
-        service_ = new testsupport::TestGalleryService();
-        started_ = service_->start(TEST_PYTHON, std::string(TEST_SOURCE_DIR) + "/peers/gallery_service.py", error_,
-                                   {galleryHost(), releaseHost()});
-    }
-    static void TearDownTestSuite() {
-        delete service_;
-        service_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(started_) << error_;
-        ASSERT_TRUE(service_->clear());
-        ASSERT_TRUE(harness.start());
-        for (int i = 0; i < 40; ++i) step(20);
-    }
-    void step(std::uint32_t ms) {
-        harness.advance(ms);
-        harness.frame();
-        harness.present();
+        startApp();
+        settle();
     }
     // Starts a check and runs frames on a still clock until the worker is done, then past 450 ms.
     bool check() {
@@ -152,11 +137,6 @@ protected:
         return "https://" + releaseHost() + "/git/tobrenk/tamberlino/releases/tag/" + tag;
     }
 
-    static inline testsupport::TestGalleryService* service_ = nullptr;
-    static inline bool started_ = false;
-    static inline std::string error_;
-    AppHarness harness;
-    App& app = harness.app();
 };
 
 TEST_F(ReleaseCheck, NewerReleasesOpenTheDialogAndItsButtonOpensTheExactPage) {
