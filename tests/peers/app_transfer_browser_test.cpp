@@ -16,14 +16,11 @@
 
 #include "editor/dialog_click.h"
 #include "support/app_harness.h"
-#include "driver_report.h"
 #include "support/file_bytes.h"
 #include "support/loopback_client.h"
 #include "support/peer_driver.h"
 
 namespace {
-
-using peers::parseReport;
 
 namespace fs = std::filesystem;
 

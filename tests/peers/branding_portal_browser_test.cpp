@@ -9,7 +9,6 @@
 
 #include "branding/bundle.h"
 #include "branding/portal_server.h"
-#include "driver_report.h"
 #include "support/file_bytes.h"
 #include "support/loopback_client.h"
 #include "support/peer_driver.h"
@@ -17,8 +16,6 @@
 #include "support/temp_folder.h"
 
 namespace {
-
-using peers::parseReport;
 
 using testsupport::shellQuote;
 
