@@ -151,6 +151,47 @@ TEST(Compositing, TranslucentWhiteOverTranslucentWhiteStaysWhite) {
     EXPECT_EQ((Rgba{thumb[0], thumb[1], thumb[2]}), (Rgba{255, 255, 255}));
 }
 
+// Every pair of alphas, with channels at the extremes and the middle, against the formulas written
+// out with plain divisions (a channel held at 255 where the texture formula reaches 256).
+TEST(Compositing, TheStepsMatchThePlainFormulasForEveryPairOfAlphas) {
+    const int channels[] = {0, 1, 127, 128, 254, 255};
+    for (int sa = 0; sa < 256; ++sa) {
+        for (int da = 0; da < 256; ++da) {
+            for (int src : channels) {
+                for (int dst : channels) {
+                    const dulk::Color s{static_cast<std::uint8_t>(src), static_cast<std::uint8_t>(255 - src),
+                                        static_cast<std::uint8_t>(src), static_cast<std::uint8_t>(sa)};
+                    std::uint8_t texture[4] = {static_cast<std::uint8_t>(dst), static_cast<std::uint8_t>(dst),
+                                               static_cast<std::uint8_t>(255 - dst), static_cast<std::uint8_t>(da)};
+                    std::uint8_t thumb[4] = {texture[0], texture[1], texture[2], texture[3]};
+                    editor::blendFrameTexture(s, texture);
+                    editor::blendThumbnail(s, thumb);
+                    const int textureA = sa + ((255 - sa) * da + 127) / 255;
+                    const int thumbA = sa + da * (255 - sa) / 255;
+                    Rgba expectTexture{0, 0, 0, textureA};
+                    Rgba expectThumb{dst, dst, 255 - dst, thumbA};
+                    const int sc[3] = {src, 255 - src, src};
+                    const int dc[3] = {dst, dst, 255 - dst};
+                    for (int k = 0; k < 3; ++k) {
+                        if (textureA != 0)
+                            expectTexture[static_cast<std::size_t>(k)] = std::min(
+                                255, (sc[k] * sa + (dc[k] * da * (255 - sa)) / 255 + textureA / 2) / textureA);
+                        if (thumbA != 0)
+                            expectThumb[static_cast<std::size_t>(k)] =
+                                std::min(255, (sc[k] * sa + dc[k] * da * (255 - sa) / 255) / thumbA);
+                    }
+                    if (textureA != 0) {
+                        ASSERT_EQ((Rgba{texture[0], texture[1], texture[2], texture[3]}), expectTexture)
+                            << "sa " << sa << " da " << da << " src " << src << " dst " << dst;
+                    }
+                    ASSERT_EQ((Rgba{thumb[0], thumb[1], thumb[2], thumb[3]}), expectThumb)
+                        << "sa " << sa << " da " << da << " src " << src << " dst " << dst;
+                }
+            }
+        }
+    }
+}
+
 TEST(Compositing, TheTwoFormulasRoundDifferently) {
     const dulk::Color source{100, 100, 100, 100};
     std::uint8_t texture[4] = {10, 10, 10, 100};

@@ -72,6 +72,55 @@ TEST_F(Compositing, HalfAlphaOverHalfAlphaBlendsAlphaToo) {
     EXPECT_EQ(c.r, (10 * m + 90 * o + (m + o) / 2) / (m + o));
 }
 
+// Plain per-pixel over-white compositing, layer 3 first.
+Rgba referenceOverWhite(const dulk::Frame& frame, const dulk::Palette& palette, std::size_t p) {
+    int c[3] = {255, 255, 255};
+    for (int l = 3; l >= 0; --l) {
+        const int index = frame.layers[static_cast<std::size_t>(l)][p];
+        const Color& s = palette[static_cast<std::size_t>(index)];
+        if (index == 0 || s.a == 0) continue;
+        const int sc[3] = {s.r, s.g, s.b};
+        for (int k = 0; k < 3; ++k) c[k] = (sc[k] * s.a + c[k] * (255 - s.a) + 127) / 255;
+    }
+    return {c[0], c[1], c[2], 255};
+}
+
+// Random palettes with opaque, clear and translucent colours, random frames with a third of the
+// pixels empty, every pixel compared; the over-white rows have a pitch wider than a row.
+TEST(CompositingFrames, WholeFramesMatchThePixelFormulas) {
+    std::uint32_t state = 99;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 24;
+    };
+    for (int trial = 0; trial < 4; ++trial) {
+        dulk::Palette palette;
+        for (auto& c : palette) {
+            c = {static_cast<std::uint8_t>(next()), static_cast<std::uint8_t>(next()),
+                 static_cast<std::uint8_t>(next()), static_cast<std::uint8_t>(next())};
+            if (next() < 64) c.a = 255;
+            if (next() < 32) c.a = 0;
+        }
+        const std::uint32_t colours = trial % 2 == 0 ? 256 : 7;
+        dulk::Frame frame;
+        for (auto& layer : frame.layers)
+            for (auto& v : layer) v = next() % 3 == 0 ? 0 : static_cast<std::uint8_t>(next() % colours);
+        std::vector<std::uint32_t> out(dulk::kLayerSize);
+        dulk::compositeFrame(frame, palette, out.data());
+        constexpr std::size_t kPitch = 640 * 4 + 12;
+        std::vector<std::uint8_t> white(kPitch * 360, 0xAB);
+        dulk::compositeFrameOverWhite(frame, palette, white.data(), kPitch);
+        for (std::size_t p = 0; p < dulk::kLayerSize; ++p) {
+            ASSERT_EQ(unpack(out[p]), unpack(dulk::compositePixel(frame, palette, p))) << "trial " << trial << " pixel " << p;
+            const std::uint8_t* px = white.data() + (p / 640) * kPitch + (p % 640) * 4;
+            ASSERT_EQ((Rgba{px[0], px[1], px[2], px[3]}), referenceOverWhite(frame, palette, p))
+                << "trial " << trial << " pixel " << p;
+        }
+        for (std::size_t y = 0; y < 360; ++y)
+            for (std::size_t x = 640 * 4; x < kPitch; ++x) ASSERT_EQ(white[y * kPitch + x], 0xAB) << "row " << y;
+    }
+}
+
 TEST_F(Compositing, FrameMatchesPixelByPixel) {
     for (std::size_t i = 0; i < dulk::kLayerSize; ++i) {
         frame.layers[i % 4][i] = static_cast<std::uint8_t>(i % 6);
