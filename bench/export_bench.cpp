@@ -1,17 +1,22 @@
-// Export speed and memory: MP4 of 1,000 frames and GIF of 200 frames, beside ffmpeg encoding the same
-// frames (PNG input) to Motion JPEG and gifsicle / ImageMagick assembling the same animation.
-// Wall-clock times; "peak_extra_MiB" is the growth of the peak resident size during one export.
+// Export speed and memory: MP4 of 300 and 1,000 frames and GIF of 200 frames, beside ffmpeg encoding
+// the same frames (raw RGB or PNG input) to Motion JPEG and gifsicle / ImageMagick assembling the same
+// animation. Wall-clock times; "peak_extra_MiB" is the growth of the peak resident size during one
+// export; the raw-input comparison also reports both videos' PSNR against the frames (dB, RGB).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "note/composite.h"
 #include "note/export.h"
 #include "note/model.h"
 
@@ -96,7 +101,7 @@ void runExport(benchmark::State& state, Export exportNote, const char* name) {
 }
 
 void BM_ExportMp4(benchmark::State& state) { runExport(state, dulk::exportMp4, "out.mp4"); }
-BENCHMARK(BM_ExportMp4)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ExportMp4)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_ExportGif(benchmark::State& state) { runExport(state, dulk::exportGif, "out.gif"); }
 BENCHMARK(BM_ExportGif)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -131,6 +136,62 @@ void BM_FfmpegMjpegFromPng(benchmark::State& state) {
                        " -c:v mjpeg -q:v 4 -pix_fmt yuvj420p " + work.file("ffmpeg.mp4"));
 }
 BENCHMARK(BM_FfmpegMjpegFromPng)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The note's frames over white as one file of raw RGB, what ffmpeg reads with -f rawvideo.
+void writeRawFrames(const std::string& path, std::size_t frames) {
+    const dulk::Document& doc = note(frames);
+    std::ofstream out(path, std::ios::binary);
+    std::vector<std::uint8_t> rgba(dulk::kLayerSize * 4);
+    std::vector<char> rgb(dulk::kLayerSize * 3);
+    for (std::size_t f = 0; f < frames; ++f) {
+        dulk::compositeFrameOverWhite(doc.frames[f], doc.palette, rgba.data(), dulk::kCanvasWidth * 4);
+        for (std::size_t p = 0; p < dulk::kLayerSize; ++p)
+            for (std::size_t c = 0; c < 3; ++c) rgb[p * 3 + c] = static_cast<char>(rgba[p * 4 + c]);
+        out.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
+    }
+}
+
+// PSNR (RGB, all frames together) of a video against the raw frames it was made from, frame by frame
+// in order: the video is decoded to raw RGB by ffmpeg. 0 when it cannot be decoded or sizes differ.
+double psnr(const std::string& video, const std::string& raw) {
+    const std::string decoded = raw + ".decoded";
+    if (std::system(("ffmpeg -nostdin -v error -y -i " + video + " -f rawvideo -pix_fmt rgb24 " + decoded).c_str()) != 0)
+        return 0;
+    std::ifstream a(decoded, std::ios::binary);
+    std::ifstream b(raw, std::ios::binary);
+    std::vector<char> x(1 << 20);
+    std::vector<char> y(1 << 20);
+    double squares = 0;
+    std::uint64_t count = 0;
+    while (a.read(x.data(), static_cast<std::streamsize>(x.size())) || a.gcount() > 0) {
+        const auto got = static_cast<std::size_t>(a.gcount());
+        if (!b.read(y.data(), static_cast<std::streamsize>(got))) return 0;
+        for (std::size_t i = 0; i < got; ++i) {
+            const double d = static_cast<double>(static_cast<std::uint8_t>(x[i])) - static_cast<std::uint8_t>(y[i]);
+            squares += d * d;
+        }
+        count += got;
+    }
+    std::remove(decoded.c_str());
+    if (count == 0 || b.peek() != std::char_traits<char>::eof()) return 0;
+    return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * static_cast<double>(count) / squares);
+}
+
+// ffmpeg encoding the note's frames, composited over white, from raw RGB to Motion JPEG with its
+// default threads; beside it the quality of both videos.
+void BM_FfmpegMjpegFromRaw(benchmark::State& state) {
+    Workspace work;
+    const auto frames = static_cast<std::size_t>(state.range(0));
+    const std::string raw = work.file("frames.rgb");
+    writeRawFrames(raw, frames);
+    runTool(state, "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgb24 -s 640x360 -framerate 12 -i " + raw +
+                       " -c:v mjpeg -q:v 4 " + work.file("ffmpeg.mp4"));
+    std::string error;
+    dulk::exportMp4(note(frames), work.file("ours.mp4"), error);
+    state.counters["psnr_ffmpeg_dB"] = psnr(work.file("ffmpeg.mp4"), raw);
+    state.counters["psnr_ours_dB"] = psnr(work.file("ours.mp4"), raw);
+}
+BENCHMARK(BM_FfmpegMjpegFromRaw)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_GifsicleAssemble(benchmark::State& state) {
     Workspace work;

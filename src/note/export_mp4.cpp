@@ -1,10 +1,16 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <initializer_list>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #include "note/composite.h"
 #include "note/export.h"
@@ -105,6 +111,161 @@ bool encodeFrame(SDL_Surface* surface, Bytes& buffer, std::size_t& size) {
     if (!ok || at < 0) return false;
     size = static_cast<std::size_t>(at);
     return true;
+}
+
+// What one frame becomes: its JPEG bytes, or the reason it could not be made.
+struct EncodedFrame {
+    Bytes jpeg;
+    const char* error = nullptr;
+};
+
+// One encoder's own frame picture and encoding buffer, reused from frame to frame.
+class FrameEncoder {
+public:
+    FrameEncoder() : surface_(SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32, SDL_PIXELFORMAT_RGBA32)) {}
+    ~FrameEncoder() { SDL_FreeSurface(surface_); }
+    FrameEncoder(const FrameEncoder&) = delete;
+    FrameEncoder& operator=(const FrameEncoder&) = delete;
+
+    void encode(const Frame& frame, const Palette& palette, EncodedFrame& out) {
+        out.error = nullptr;
+        if (surface_ == nullptr) {
+            out.error = "could not allocate frame image";
+            return;
+        }
+        if (SDL_LockSurface(surface_) != 0) {
+            out.error = "could not prepare frame image";
+            return;
+        }
+        compositeFrameOverWhite(frame, palette, static_cast<std::uint8_t*>(surface_->pixels),
+                                static_cast<std::size_t>(surface_->pitch));
+        SDL_UnlockSurface(surface_);
+        std::size_t size = 0;
+        try {
+            if (buffer_.empty()) buffer_.resize(kJpegBufferSize);
+            if (!encodeFrame(surface_, buffer_, size)) {
+                out.error = "could not encode an MP4 frame as JPEG";
+                return;
+            }
+            // A full buffer may hold a cut-off picture, so it counts as too large as well.
+            if (size == 0 || size >= kJpegBufferSize) {
+                out.error = "encoded frame is too large";
+                return;
+            }
+            out.jpeg.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(size));
+        } catch (const std::bad_alloc&) {
+            out.error = "not enough memory for the MP4 export";
+        }
+    }
+
+private:
+    SDL_Surface* surface_;
+    Bytes buffer_;
+};
+
+// Encodes the frames on several threads and hands them to deliver one at a time in frame order.
+// At most kSlotsPerWorker frames per worker are encoded ahead of the one being delivered, so memory
+// stays the same whatever the length of the note. deliver returns false to stop; the first failure
+// in frame order (an encoding error or deliver's refusal) ends the run, and its text is returned.
+class ParallelEncoder {
+public:
+    static constexpr std::size_t kSlotsPerWorker = 2;
+
+    template <typename Deliver>
+    static const char* run(const Document& document, unsigned workers, Deliver deliver) {
+        ParallelEncoder encoder(document, workers);
+        return encoder.deliverAll(deliver);
+    }
+
+private:
+    struct Slot {
+        EncodedFrame frame;
+        bool ready = false;
+    };
+
+    ParallelEncoder(const Document& document, unsigned workers)
+        : document_(document), slots_(static_cast<std::size_t>(workers) * kSlotsPerWorker) {
+        for (unsigned i = 0; i < workers; ++i) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::exception&) {
+                break;  // fewer threads, or none: deliverAll encodes what no thread takes
+            }
+        }
+    }
+
+    ~ParallelEncoder() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+    ParallelEncoder(const ParallelEncoder&) = delete;
+    ParallelEncoder& operator=(const ParallelEncoder&) = delete;
+
+    // Claims the next frame that has a free slot, or returns false when there is nothing left to do.
+    bool claim(std::unique_lock<std::mutex>& lock, std::size_t& index) {
+        changed_.wait(lock, [this] {
+            return stopping_ || next_ >= document_.frames.size() || next_ < delivered_ + slots_.size();
+        });
+        if (stopping_ || next_ >= document_.frames.size()) return false;
+        index = next_++;
+        return true;
+    }
+
+    void work() {
+        FrameEncoder encoder;
+        std::unique_lock<std::mutex> lock(mutex_);
+        std::size_t index = 0;
+        while (claim(lock, index)) {
+            Slot& slot = slots_[index % slots_.size()];
+            lock.unlock();
+            encoder.encode(document_.frames[index], document_.palette, slot.frame);
+            lock.lock();
+            slot.ready = true;
+            changed_.notify_all();
+        }
+    }
+
+    template <typename Deliver>
+    const char* deliverAll(Deliver& deliver) {
+        std::unique_ptr<FrameEncoder> own;  // only when no thread could be started
+        for (std::size_t index = 0; index < document_.frames.size(); ++index) {
+            Slot& slot = slots_[index % slots_.size()];
+            if (threads_.empty()) {
+                if (!own) own = std::make_unique<FrameEncoder>();
+                own->encode(document_.frames[index], document_.palette, slot.frame);
+            } else {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&slot] { return slot.ready; });
+            }
+            if (slot.frame.error != nullptr) return slot.frame.error;
+            if (const char* refused = deliver(slot.frame.jpeg)) return refused;
+            slot.frame.jpeg = Bytes();
+            std::lock_guard<std::mutex> lock(mutex_);
+            slot.ready = false;
+            delivered_ = index + 1;
+            changed_.notify_all();
+        }
+        return nullptr;
+    }
+
+    const Document& document_;
+    std::vector<Slot> slots_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0;       // the next frame to claim
+    std::size_t delivered_ = 0;  // frames handed to deliver so far
+    bool stopping_ = false;
+};
+
+unsigned encoderThreads(std::size_t frames) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min<std::size_t>(std::min(cores, 16u), frames));
 }
 
 }  // namespace
@@ -245,11 +406,9 @@ bool exportMp4(const Document& document, const std::string& path, std::string& e
 
     std::vector<std::uint32_t> sizes;
     std::vector<std::uint32_t> offsets;
-    Bytes jpeg;
     try {
         sizes.reserve(document.frames.size());
         offsets.reserve(document.frames.size());
-        jpeg.resize(kJpegBufferSize);
     } catch (const std::bad_alloc&) {
         error = "not enough memory for the MP4 export";
         return false;
@@ -266,43 +425,20 @@ bool exportMp4(const Document& document, const std::string& path, std::string& e
     file.write(kMdatHeader, sizeof kMdatHeader);
     std::uint64_t offset = kMdatHeaderEnd;
 
-    for (const Frame& frame : document.frames) {
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32, SDL_PIXELFORMAT_RGBA32);
-        if (surface == nullptr) {
-            error = "could not allocate frame image";
-            return false;
-        }
-        if (SDL_LockSurface(surface) != 0) {
-            SDL_FreeSurface(surface);
-            error = "could not prepare frame image";
-            return false;
-        }
-        compositeFrameOverWhite(frame, document.palette, static_cast<std::uint8_t*>(surface->pixels),
-                                static_cast<std::size_t>(surface->pitch));
-        SDL_UnlockSurface(surface);
-        std::size_t size = 0;
-        const bool encoded = encodeFrame(surface, jpeg, size);
-        SDL_FreeSurface(surface);
-        if (!encoded) {
-            error = "could not encode an MP4 frame as JPEG";
-            return false;
-        }
-        // A full buffer may hold a cut-off picture, so it counts as too large as well.
-        if (size == 0 || size >= kJpegBufferSize) {
-            error = "encoded frame is too large";
-            return false;
-        }
-        if (offset > std::numeric_limits<std::uint32_t>::max()) {
-            error = "MP4 exceeds the supported 4 GB file limit";
-            return false;
-        }
+    // The JPEG writer loads its codec on first use; that happens here, before any thread needs it.
+    IMG_Init(IMG_INIT_JPG);
+    const char* failed = ParallelEncoder::run(document, encoderThreads(document.frames.size()),
+                                              [&](const Bytes& jpeg) -> const char* {
+        if (offset > std::numeric_limits<std::uint32_t>::max()) return "MP4 exceeds the supported 4 GB file limit";
         offsets.push_back(static_cast<std::uint32_t>(offset));
-        sizes.push_back(static_cast<std::uint32_t>(size));
-        if (!file.write(jpeg.data(), size)) {
-            error = "could not write MP4 frame data";
-            return false;
-        }
-        offset += size;
+        sizes.push_back(static_cast<std::uint32_t>(jpeg.size()));
+        if (!file.write(jpeg.data(), jpeg.size())) return "could not write MP4 frame data";
+        offset += jpeg.size();
+        return nullptr;
+    });
+    if (failed != nullptr) {
+        error = failed;
+        return false;
     }
 
     const std::uint64_t mdatSize = offset - (kMdatHeaderEnd - 8);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -236,6 +237,33 @@ TEST(ExportMp4, ReadersDecodeEveryFrameAsTheCompositeOverWhite) {
     EXPECT_LT(worst, 64);
     // Where no layer is drawn: white.
     for (std::size_t c = 0; c < 3; ++c) EXPECT_GE(decoded[(340 * 640 + 320) * 3 + c], 250);
+}
+
+// Frames are encoded several at a time; the file must still hold them in order, each exactly as it is
+// encoded on its own. 37 frames are more than the encoders hold at once, so their buffers are reused.
+TEST(ExportMp4, FramesEncodedTogetherAreTheFramesEncodedAloneInOrder) {
+    testsupport::TempFolder folder;
+    const dulk::Document note = exportnotes::blockNote(37);
+    const std::string path = folder.file("video.mp4");
+    std::string error;
+    ASSERT_TRUE(dulk::exportMp4(note, path, error)) << error;
+    const Bytes b = readFileBytes(path);
+    const auto stsz = findBox(b, "moov/trak/mdia/minf/stbl/stsz");
+    const auto stco = findBox(b, "moov/trak/mdia/minf/stbl/stco");
+    ASSERT_TRUE(stsz && stco);
+    ASSERT_EQ(be32At(b, stsz->payload(16)), note.frames.size());
+    for (std::size_t i = 0; i < note.frames.size(); ++i) {
+        dulk::Document single = note;
+        single.frames.assign(1, note.frames[i]);
+        const std::string alone = folder.file("alone.mp4");
+        ASSERT_TRUE(dulk::exportMp4(single, alone, error)) << error;
+        const Bytes one = readFileBytes(alone);
+        const std::uint32_t size = be32At(one, 32) - 8;
+        const std::uint32_t at = be32At(b, stco->payload(16 + 4 * i));
+        ASSERT_EQ(be32At(b, stsz->payload(20 + 4 * i)), size) << "frame " << i;
+        ASSERT_LE(std::size_t{at} + size, b.size()) << "frame " << i;
+        EXPECT_TRUE(std::equal(one.begin() + 40, one.begin() + 40 + size, b.begin() + at)) << "frame " << i;
+    }
 }
 
 TEST(ExportMp4, FailuresLeaveAnExistingTargetUnchanged) {
