@@ -6,33 +6,13 @@
 #include <random>
 #include <vector>
 
+#include "composite_frames.h"
 #include "note/composite.h"
 
 namespace {
 
-dulk::Frame busyFrame() {
-    std::mt19937 rng(1);
-    std::uniform_int_distribution<int> index(0, 255);
-    dulk::Frame frame;
-    for (auto& layer : frame.layers) {
-        for (auto& v : layer) v = index(rng) < 128 ? 0 : static_cast<std::uint8_t>(index(rng));
-    }
-    return frame;
-}
-
-dulk::Frame drawnFrame() {
-    dulk::Frame frame;
-    for (int y = 0; y < 360; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            const std::size_t p = static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x);
-            frame.layers[3][p] = 200;
-            if (x >= 100 && x < 400 && y >= 50 && y < 300) frame.layers[2][p] = 41;
-            if (y % 20 < 5) frame.layers[1][p] = 3;
-            if ((x - 320) * (x - 320) + (y - 180) * (y - 180) < 6400) frame.layers[0][p] = 43;
-        }
-    }
-    return frame;
-}
+using benchframes::busyFrame;
+using benchframes::drawnFrame;
 
 struct Case {
     dulk::Frame frame;

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "composite_frames.h"
 #include "editor/compositing.h"
 #include "editor/edit_context.h"
 #include "editor/fill.h"
@@ -53,30 +54,8 @@ static void BM_BeginFillWave(benchmark::State& state) {
 }
 BENCHMARK(BM_BeginFillWave)->Args({0, 0})->Args({320, 180})->Unit(benchmark::kMillisecond);
 
-static dulk::Frame busyFrame() {
-    std::mt19937 rng(1);
-    std::uniform_int_distribution<int> index(0, 255);
-    dulk::Frame frame;
-    for (auto& layer : frame.layers) {
-        for (auto& v : layer) v = index(rng) < 128 ? 0 : static_cast<std::uint8_t>(index(rng));
-    }
-    return frame;
-}
-
-// A drawing: an opaque background, a translucent rectangle, opaque stripes and a translucent disc.
-static dulk::Frame drawnFrame() {
-    dulk::Frame frame;
-    for (int y = 0; y < 360; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            const std::size_t p = static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x);
-            frame.layers[3][p] = 200;
-            if (x >= 100 && x < 400 && y >= 50 && y < 300) frame.layers[2][p] = 41;
-            if (y % 20 < 5) frame.layers[1][p] = 3;
-            if ((x - 320) * (x - 320) + (y - 180) * (y - 180) < 6400) frame.layers[0][p] = 43;
-        }
-    }
-    return frame;
-}
+using benchframes::busyFrame;
+using benchframes::drawnFrame;
 
 // range(0): 0 = noise with a palette of only opaque and clear colours (the exact fast path),
 // 1 = noise with every other colour translucent (the worst case), 2 = a drawing with two translucent colours.
