@@ -1,5 +1,7 @@
 // Scanning a library folder of 200 notes of 24 frames: a cold scan, which reads and verifies every
-// note, against the rescan that follows one autosave, which reads only the note just written.
+// note, against the rescan that follows one autosave, which reads only the note just written. And the
+// cold scan of 10, 100 and 1,000 such notes against reading and hashing the same files with `cat`
+// and `openssl dgst -sha256`.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -7,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +21,6 @@
 
 namespace {
 
-constexpr int kNotes = 200;
 constexpr int kFrames = 24;
 
 // A drawing that changes from frame to frame, so that the layers' run-length coding has work.
@@ -36,7 +39,7 @@ dulk::Frame drawnFrame(int note, int index) {
 
 class Library {
 public:
-    Library() {
+    explicit Library(int notes) {
         char pattern[] = "/tmp/library-bench-XXXXXX";
         folder_ = ::mkdtemp(pattern);
         dulk::DeviceTag tag{};
@@ -44,7 +47,7 @@ public:
         std::string error;
         if (!dulk::createSigningIdentity(tag, identity_, error)) std::abort();
         const std::string wkid = dulk::deriveWkid(identity_.publicIdentity);
-        for (int n = 0; n < kNotes; ++n) {
+        for (int n = 0; n < notes; ++n) {
             dulk::Document note;
             dulk::Metadata& m = note.metadata;
             m.title = "Note " + std::to_string(n);
@@ -72,6 +75,8 @@ public:
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
+    const std::string& folder() const { return folder_; }
+
     std::vector<Item> scan(library::ScanCache& cache, library::ScanCounts* counts = nullptr) const {
         return library::scanFolder(folder_, identity_.fileKey, "Untitled", cache, counts);
     }
@@ -90,8 +95,16 @@ private:
 };
 
 Library& library200() {
-    static Library library;
+    static Library library(200);
     return library;
+}
+
+// Libraries of other sizes, each made once on first use.
+const Library& libraryOf(int notes) {
+    static std::map<int, std::unique_ptr<Library>> made;
+    auto& library = made[notes];
+    if (!library) library = std::make_unique<Library>(notes);
+    return *library;
 }
 
 void BM_ColdScan(benchmark::State& state) {
@@ -124,5 +137,28 @@ void BM_RescanAfterAutosave(benchmark::State& state) {
     state.counters["read"] = static_cast<double>(counts.read);
 }
 BENCHMARK(BM_RescanAfterAutosave)->Unit(benchmark::kMillisecond);
+
+void BM_ColdScanOf(benchmark::State& state) {
+    const Library& library = libraryOf(static_cast<int>(state.range(0)));
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        library::ScanCache cache;
+        listed = library.scan(cache).size();
+        benchmark::DoNotOptimize(listed);
+    }
+    state.counters["notes"] = static_cast<double>(listed);
+}
+BENCHMARK(BM_ColdScanOf)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The anchor: reading every note file and hashing all of their bytes, with the system's tools.
+void BM_CatAndSha256(benchmark::State& state) {
+    const Library& library = libraryOf(static_cast<int>(state.range(0)));
+    const std::string command = "cat " + library.folder() + "/*.dulk | openssl dgst -sha256 >/dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("cat | openssl failed");
+    }
+    state.counters["notes"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_CatAndSha256)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

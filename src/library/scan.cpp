@@ -95,7 +95,8 @@ std::vector<Item> scanFolder(const std::string& folder, const dulk::FileKey& fil
         dulk::Document note;
         std::string error;
         if (counts != nullptr) ++counts->read;
-        if (!dulk::loadSignedFile(path, note, fileKey, error)) continue;
+        // The entry needs no pixels; every layer is still checked, so the same files are listed.
+        if (!dulk::loadSignedFile(path, note, fileKey, error, dulk::Frames::None)) continue;
         const bool untitled = note.metadata.title.empty();
         items.push_back(entryFromNote(note, path, defaultTitle));
         if (stamped && stamp.modifiedNs < racyFrom) {

@@ -27,7 +27,9 @@ SDL_Texture* App::thumbTexture(const Item& item) {
     // A note that cannot be read now is tried again on the next draw; nothing is cached for it.
     dulk::Document cover;
     std::string error;
-    if (!dulk::loadSignedFile(item.path, cover, user.identity.fileKey, error) || cover.frames.empty()) return nullptr;
+    if (!dulk::loadSignedFile(item.path, cover, user.identity.fileKey, error, dulk::Frames::Cover) ||
+        cover.frames.empty())
+        return nullptr;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, dulk::kCanvasWidth, dulk::kCanvasHeight, 32,
                                                           SDL_PIXELFORMAT_ABGR8888);
     if (surface == nullptr) return nullptr;

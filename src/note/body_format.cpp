@@ -282,15 +282,17 @@ bool readMetadata(Reader& r, Metadata& m) {
         r.u32(m.coverFrame);
 }
 
-bool readLayer(Reader& r, std::vector<std::uint8_t>& layer) {
+// Reads one layer record into layer, or only checks it when layer is null.
+bool readLayer(Reader& r, std::vector<std::uint8_t>* layer) {
     std::uint8_t coding = 0;
     std::uint32_t length = 0;
     std::uint32_t crc = 0;
     if (!r.u8(coding) || coding != 1 || !r.u32(length) || length < 1 || length > kMaxPackedLayer || !r.u32(crc))
         return false;
     const std::uint8_t* packed = r.take(length);
-    return packed != nullptr && crc32(packed, length) == crc &&
-        unpackLayer(packed, length, layer.data(), layer.size());
+    if (packed == nullptr || crc32(packed, length) != crc) return false;
+    return layer != nullptr ? unpackLayer(packed, length, layer->data(), layer->size())
+                            : checkPackedLayer(packed, length, kLayerSize);
 }
 
 struct Header {
@@ -347,7 +349,7 @@ bool readTracks(Reader& r, const Header& h, std::vector<AudioTrack>& tracks, std
 }
 
 bool readBody(const std::uint8_t* data, std::size_t size, std::uint16_t versionOverride, Document& target,
-              std::string& error) {
+              std::string& error, Frames frames) {
     if (size < kBodyHeaderSize || size > kMaxBodySize) return fail(error, kBadSize);
     if (std::memcmp(data, "DULK", 4) != 0) return fail(error, kBadHeader);
     Header h{};
@@ -384,15 +386,20 @@ bool readBody(const std::uint8_t* data, std::size_t size, std::uint16_t versionO
     }
     if (!readMetadata(r, m)) return fail(error, kBadMetadata);
 
-    note.frames.reserve(h.frameCount);
+    note.frames.reserve(frames == Frames::All ? h.frameCount : 1);
     for (std::uint32_t f = 0; f < h.frameCount; ++f) {
-        Frame& frame = note.frames.emplace_back();
-        for (auto& layer : frame.layers)
-            if (!readLayer(r, layer)) return fail(error, kBadLayer);
+        if (frames == Frames::All || (frames == Frames::Cover && f == m.coverFrame)) {
+            Frame& frame = note.frames.emplace_back();
+            for (auto& layer : frame.layers)
+                if (!readLayer(r, &layer)) return fail(error, kBadLayer);
+        } else {
+            for (int l = 0; l < kLayerCount; ++l)
+                if (!readLayer(r, nullptr)) return fail(error, kBadLayer);
+        }
     }
     if (!readTracks(r, h, note.tracks, error)) return false;
     if (r.left() != 0) return fail(error, kTrailing);
-    if (!validate(note, error)) return false;
+    if (!validateRead(note, h.frameCount, error)) return false;
     target = std::move(note);
     error.clear();
     return true;
@@ -563,6 +570,26 @@ bool unpackLayer(const std::uint8_t* packed, std::size_t packedLength, std::uint
     return o == length;
 }
 
+bool checkPackedLayer(const std::uint8_t* packed, std::size_t packedLength, std::size_t length) {
+    std::size_t i = 0;
+    std::size_t o = 0;
+    while (i < packedLength) {
+        const std::uint8_t control = packed[i++];
+        if (control & 0x80) {
+            const std::size_t count = (control & 0x7Fu) + 1;
+            if (i >= packedLength || count > length - o) return false;
+            ++i;
+            o += count;
+        } else {
+            const std::size_t count = control + 1u;
+            if (count > packedLength - i || count > length - o) return false;
+            i += count;
+            o += count;
+        }
+    }
+    return o == length;
+}
+
 namespace detail {
 
 bool serializeWithSpare(const Document& note, std::size_t spare, std::vector<std::uint8_t>& out, std::string& error,
@@ -584,13 +611,15 @@ bool serializeWithSpare(const Document& note, std::size_t spare, std::vector<std
 }
 
 bool deserializeBody(const std::uint8_t* data, std::size_t size, std::uint16_t version, Document& note,
-                     std::string& error) {
+                     std::string& error, Frames frames) {
     try {
-        return readBody(data, size, version, note, error);
+        return readBody(data, size, version, note, error, frames);
     } catch (const std::bad_alloc&) {
         return fail(error, kNoMemory);
     }
 }
+
+std::uint32_t bodyFrameCount(const std::uint8_t* data) { return le32(data + 29); }
 
 bool readWholeFile(const std::string& path, std::uint64_t limit, FileBytes& file, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

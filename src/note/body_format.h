@@ -18,6 +18,11 @@ inline constexpr std::size_t kMaxPackedLayer = 460800;    // what the reader acc
 
 // Validates, then replaces `out` with the version-3 body. On failure `out` is untouched.
 bool serialize(const Document& note, std::vector<std::uint8_t>& out, std::string& error);
+// How much of the frames a read keeps. Every layer's run-length stream is checked whatever is kept,
+// so a read accepts and refuses exactly the same files; a partial read keeps only the cover frame
+// (library thumbnails) or no frame at all (library entries), and its frame count is in the file only.
+enum class Frames { All, Cover, None };
+
 // Reads a body of version 1, 2 or 3. On failure `note` is untouched.
 bool deserialize(const std::vector<std::uint8_t>& bytes, Document& note, std::string& error);
 
@@ -30,6 +35,8 @@ constexpr std::size_t packedBound(std::size_t length) { return length + length /
 std::size_t packLayer(const std::uint8_t* layer, std::size_t length, std::uint8_t* out);
 // True when the packets fill exactly `length` bytes of `layer` and use every packed byte.
 bool unpackLayer(const std::uint8_t* packed, std::size_t packedLength, std::uint8_t* layer, std::size_t length);
+// What unpackLayer would answer, without writing any pixel.
+bool checkPackedLayer(const std::uint8_t* packed, std::size_t packedLength, std::size_t length);
 
 namespace detail {
 
@@ -41,7 +48,9 @@ bool serializeWithSpare(const Document& note, std::size_t spare, std::vector<std
 // deserialize over bytes the caller keeps. A non-zero `version` is read in place of the header's
 // version field, which lets signed files retry another layout without copying their body.
 bool deserializeBody(const std::uint8_t* data, std::size_t size, std::uint16_t version, Document& note,
-                     std::string& error);
+                     std::string& error, Frames frames = Frames::All);
+// The frame count in a body's header (at least kBodyHeaderSize bytes).
+std::uint32_t bodyFrameCount(const std::uint8_t* data);
 
 // A whole file in memory, read without zero-filling the buffer first.
 struct FileBytes {

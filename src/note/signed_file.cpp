@@ -52,7 +52,8 @@ bool signerIsLastEditor(const Metadata& m, const SigningIdentity& signer) {
         m.editorIdentity.publicKey == mine.publicKey && m.editorIdentity.deviceTag == mine.deviceTag;
 }
 
-bool readPublicSigned(const std::uint8_t* data, std::size_t size, Document& target, std::string& error) {
+bool readPublicSigned(const std::uint8_t* data, std::size_t size, Document& target, std::string& error,
+                      Frames frames) {
     const std::uint8_t* footer = data + size - kPublicFooterSize;
     const std::uint8_t* identities = footer + 4;
     const PublicIdentity author = identityAt(identities);
@@ -68,20 +69,20 @@ bool readPublicSigned(const std::uint8_t* data, std::size_t size, Document& targ
     // The signature covers the bytes as stored; the older layout is tried by reading the version
     // field as 1, never by changing the caller's bytes.
     Document note;
-    if (!detail::deserializeBody(data, bodySize, 0, note, error) &&
-        !detail::deserializeBody(data, bodySize, 1, note, error))
+    if (!detail::deserializeBody(data, bodySize, 0, note, error, frames) &&
+        !detail::deserializeBody(data, bodySize, 1, note, error, frames))
         return false;
     note.metadata.authorIdentity = author;
     note.metadata.originalAuthorIdentity = original;
     note.metadata.editorIdentity = editor;
-    if (!validate(note, error)) return false;
+    if (!validateRead(note, detail::bodyFrameCount(data), error)) return false;
     target = std::move(note);
     error.clear();
     return true;
 }
 
 bool readLegacy(const std::uint8_t* data, std::size_t size, Document& target, const FileKey& fileKey,
-                std::string& error) {
+                std::string& error, Frames frames) {
     const std::size_t bodySize = size - kLegacyTrailerSize;
     const Digest mac = hmacSha256(fileKey, data, bodySize);
     if (sodium_memcmp(mac.data(), data + bodySize + 4, mac.size()) != 0)
@@ -89,16 +90,18 @@ bool readLegacy(const std::uint8_t* data, std::size_t size, Document& target, co
     if (bodySize < 6 || data[5] != 0 || (data[4] != 2 && data[4] != 3))
         return fail(error, "unsupported signed Tamberlino version");
     // Marked version 2 or 3, such a body is read with the version-3 layout, or failing that version 1.
-    return detail::deserializeBody(data, bodySize, 3, target, error) ||
-        detail::deserializeBody(data, bodySize, 1, target, error);
+    return detail::deserializeBody(data, bodySize, 3, target, error, frames) ||
+        detail::deserializeBody(data, bodySize, 1, target, error, frames);
 }
 
-bool dispatch(const std::uint8_t* data, std::size_t size, Document& note, const FileKey& fileKey, std::string& error) {
+bool dispatch(const std::uint8_t* data, std::size_t size, Document& note, const FileKey& fileKey, std::string& error,
+              Frames frames) {
     if (size >= kPublicFooterSize && std::memcmp(data + size - kPublicFooterSize, kPublicMarker, 4) == 0)
-        return readPublicSigned(data, size, note, error);
+        return readPublicSigned(data, size, note, error, frames);
     if (size >= kLegacyTrailerSize && std::memcmp(data + size - kLegacyTrailerSize, kLegacyMarker, 4) == 0)
-        return readLegacy(data, size, note, fileKey, error);
-    if (size <= 5 || (data[4] == 1 && data[5] == 0)) return detail::deserializeBody(data, size, 0, note, error);
+        return readLegacy(data, size, note, fileKey, error, frames);
+    if (size <= 5 || (data[4] == 1 && data[5] == 0))
+        return detail::deserializeBody(data, size, 0, note, error, frames);
     return fail(error, "signed Tamberlino is missing its signature");
 }
 
@@ -135,15 +138,16 @@ bool saveSignedFile(const std::string& path, const Document& note, const FileKey
     return commitBytes(path, bytes, error);
 }
 
-bool loadSignedFile(const std::string& path, Document& note, const FileKey& fileKey, std::string& error) {
+bool loadSignedFile(const std::string& path, Document& note, const FileKey& fileKey, std::string& error,
+                    Frames frames) {
     detail::FileBytes file;
     return detail::readWholeFile(path, kMaxNoteFileSize, file, error) &&
-        dispatch(file.data.get(), file.size, note, fileKey, error);
+        dispatch(file.data.get(), file.size, note, fileKey, error, frames);
 }
 
 bool deserializeSigned(const std::vector<std::uint8_t>& bytes, Document& note, const FileKey& fileKey,
-                       std::string& error) {
-    return dispatch(bytes.data(), bytes.size(), note, fileKey, error);
+                       std::string& error, Frames frames) {
+    return dispatch(bytes.data(), bytes.size(), note, fileKey, error, frames);
 }
 
 bool hasPublicFooter(const std::vector<std::uint8_t>& bytes) {

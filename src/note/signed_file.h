@@ -26,10 +26,12 @@ bool savePublicSignedFile(const std::string& path, const Document& note, const S
 // Writes the legacy keyed form.
 bool saveSignedFile(const std::string& path, const Document& note, const FileKey& fileKey, std::string& error);
 
-// Reads any stored form; `note` is replaced only on success.
-bool loadSignedFile(const std::string& path, Document& note, const FileKey& fileKey, std::string& error);
+// Reads any stored form; `note` is replaced only on success. A partial read (`frames`, see
+// body_format.h) checks the file exactly as a full one and keeps only the frames asked for.
+bool loadSignedFile(const std::string& path, Document& note, const FileKey& fileKey, std::string& error,
+                    Frames frames = Frames::All);
 bool deserializeSigned(const std::vector<std::uint8_t>& bytes, Document& note, const FileKey& fileKey,
-                       std::string& error);
+                       std::string& error, Frames frames = Frames::All);
 // The bytes end in a public signature footer (whether it verifies is deserializeSigned's to say).
 bool hasPublicFooter(const std::vector<std::uint8_t>& bytes);
 

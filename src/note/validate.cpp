@@ -110,8 +110,11 @@ std::string upperId(std::string_view id) {
 bool sameId(std::string_view a, std::string_view b) { return upperId(a) == upperId(b); }
 
 bool validate(const Document& document, std::string& error) {
+    return validateRead(document, document.frames.size(), error);
+}
+
+bool validateRead(const Document& document, std::size_t frameCount, std::string& error) {
     const Metadata& m = document.metadata;
-    const std::size_t frameCount = document.frames.size();
 
     if (frameCount < 1 || frameCount > kMaxFrames) return fail(error, "frame count must be between 1 and 9999");
     if (document.tracks.size() > kMaxTracks) return fail(error, "too many audio tracks");

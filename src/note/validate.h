@@ -11,6 +11,9 @@ namespace dulk {
 
 // Checks every rule in a fixed order; the first broken rule's message wins. Clears `error` on success.
 bool validate(const Document& document, std::string& error);
+// validate for a note read without all its frames' pixels: the file held frameCount frames (their
+// layers checked as they were read); the frames kept, if any, must have full layers.
+bool validateRead(const Document& document, std::size_t frameCount, std::string& error);
 
 // Exactly 16 hex digits (either case), not all "0".
 bool isValidWkid(std::string_view text);

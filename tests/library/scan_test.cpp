@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "library/entries.h"
 #include "library/library_fixtures.h"
+#include "support/body_builder.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
@@ -87,6 +89,43 @@ TEST(ScanFolder, UntitledNotesTakeTheDefaultTitleOfEachScan) {
     EXPECT_EQ(library::scanFolder(folder.path().string(), kKey, "Tamberlino by Bo", cache, &counts)[0].title,
               "Tamberlino by Bo");
     EXPECT_EQ(counts.reused, 1u);
+}
+
+// The scan keeps no pixels, yet lists exactly the notes full reads accept, with the entries full reads
+// give; a note whose layer stream is damaged behind a valid layer CRC, body CRC and signature is left out.
+TEST(ScanFolder, EntriesEqualThoseOfFullReadsAndADamagedLayerStreamIsLeftOut) {
+    testsupport::TempFolder folder;
+    writeNote(folder.file("a.dulk"), NoteSpec{.title = "a", .modifiedAt = 1700000100, .frames = 3});
+    writeNote(folder.file("b.dulk"), NoteSpec{.title = "", .modifiedAt = 1700000200, .locked = true, .seed = 2});
+    writeNote(folder.file("c.dulk"), NoteSpec{.title = "c", .allowSpinoffs = false, .frames = 2});
+    testsupport::BodySpec damaged;
+    damaged.frameCount = 2;
+    damaged.coverFrame = 0;
+    testsupport::Bytes over = testsupport::transparentPacked();
+    over.insert(over.end(), {0x80, 0x00});
+    for (int i = 0; i < 8; ++i) {
+        damaged.layerRecords.push_back(testsupport::layerRecord(i == 6 ? over : testsupport::transparentPacked()));
+    }
+    ASSERT_TRUE(testsupport::writeFileBytes(folder.file("damaged.dulk"),
+                                            testsupport::legacySigned(testsupport::buildBody(damaged), kKey)));
+    testsupport::BodySpec intact = damaged;
+    intact.layerRecords.clear();
+    ASSERT_TRUE(testsupport::writeFileBytes(folder.file("intact.dulk"),
+                                            testsupport::legacySigned(testsupport::buildBody(intact), kKey)));
+
+    std::vector<Item> expected;
+    for (const char* name : {"a.dulk", "b.dulk", "c.dulk", "intact.dulk"}) {
+        dulk::Document note;
+        std::string error;
+        ASSERT_TRUE(dulk::loadSignedFile(folder.file(name), note, kKey, error)) << name << ": " << error;
+        expected.push_back(library::entryFromNote(note, folder.file(name), "d"));
+    }
+    library::sortLibrary(expected);
+    dulk::Document refused;
+    std::string error;
+    EXPECT_FALSE(dulk::loadSignedFile(folder.file("damaged.dulk"), refused, kKey, error));
+    library::ScanCache cache;
+    EXPECT_EQ(library::scanFolder(folder.path().string(), kKey, "d", cache), expected);
 }
 
 TEST(ScanFolder, AMissingFolderListsNothing) {

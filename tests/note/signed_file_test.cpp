@@ -62,13 +62,7 @@ Bytes signBody(const Bytes& body, const dulk::PublicIdentity& author, const dulk
     return file;
 }
 
-Bytes legacyFile(const Bytes& body, const dulk::FileKey& key) {
-    Bytes file = body;
-    const dulk::Digest mac = dulk::hmacSha256(key, body.data(), body.size());
-    file.insert(file.end(), {'D', 'U', 'L', 'S'});
-    file.insert(file.end(), mac.begin(), mac.end());
-    return file;
-}
+Bytes legacyFile(const Bytes& body, const dulk::FileKey& key) { return testsupport::legacySigned(body, key); }
 
 dulk::Document sentinel() {
     dulk::Document note;
@@ -275,6 +269,81 @@ TEST(LegacySignedFile, VersionsAndLayoutFallback) {
 
     EXPECT_EQ(readError(legacyFile(testsupport::buildBody(v1), key), nullptr, key), "unsupported signed Tamberlino version");
     EXPECT_EQ(readError(legacyFile(Bytes{'D', 'U'}, key), nullptr, key), "unsupported signed Tamberlino version");
+}
+
+// A read that keeps only the cover frame, or no frame, is otherwise the full read, for each stored form.
+TEST(PartialRead, KeepsTheCoverOrNoFrameAndOtherwiseEqualsTheFullRead) {
+    Fixture f;
+    for (int i = 1; i < 3; ++i) {
+        dulk::Frame frame = f.note.frames[0];
+        frame.layers[static_cast<std::size_t>(i)][7 + 640 * i] = static_cast<std::uint8_t>(5 + i);
+        f.note.frames.push_back(frame);
+    }
+    f.note.metadata.coverFrame = 1;
+    testsupport::TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(dulk::savePublicSignedFile(folder.file("public.dulk"), f.note, f.editor, error)) << error;
+    dulk::Document legacy = f.note;
+    legacy.metadata.authorIdentity = legacy.metadata.originalAuthorIdentity = legacy.metadata.editorIdentity = {};
+    const dulk::FileKey key = f.editor.fileKey;
+    ASSERT_TRUE(dulk::saveSignedFile(folder.file("legacy.dulk"), legacy, key, error)) << error;
+    testsupport::BodySpec v1;
+    v1.version = 1;
+    v1.frameCount = 3;
+    v1.coverFrame = 2;
+    const Bytes unsignedV1 = testsupport::buildBody(v1);
+
+    for (const Bytes& bytes : {testsupport::readFileBytes(folder.file("public.dulk")),
+                               testsupport::readFileBytes(folder.file("legacy.dulk")), unsignedV1}) {
+        dulk::Document full;
+        ASSERT_TRUE(dulk::deserializeSigned(bytes, full, key, error)) << error;
+        for (const dulk::Frames frames : {dulk::Frames::Cover, dulk::Frames::None}) {
+            dulk::Document partial;
+            ASSERT_TRUE(dulk::deserializeSigned(bytes, partial, key, error, frames)) << error;
+            dulk::Document expected = full;
+            expected.frames.clear();
+            if (frames == dulk::Frames::Cover) expected.frames.push_back(full.frames.at(full.metadata.coverFrame));
+            EXPECT_EQ(testsupport::firstDifference(expected, partial), "");
+        }
+    }
+}
+
+// A layer stream that does not fill its layer exactly is refused by every read, behind a valid layer
+// CRC, body CRC and signature, in the cover frame or another.
+TEST(PartialRead, ADamagedLayerStreamBehindValidChecksumsIsRefusedByEveryRead) {
+    const dulk::FileKey key = testsupport::fixedIdentity(3).fileKey;
+    const Bytes transparent = testsupport::transparentPacked();
+    Bytes over = transparent;
+    over.insert(over.end(), {0x80, 0x00});  // one run past the layer's end
+    const Bytes shortOne(transparent.begin(), transparent.end() - 2);  // 128 pixels missing
+    Bytes cut = transparent;
+    cut.push_back(0x05);  // a literal packet without its bytes
+    Bytes runWithoutValue = transparent;
+    runWithoutValue.push_back(0x80);
+    struct Case {
+        const char* name;
+        const Bytes* packed;
+        int record;  // the damaged layer record: frame * 4 + layer; -1 for none
+    };
+    const Case cases[] = {{"intact", &transparent, -1},    {"over in the cover", &over, 0},
+                          {"over elsewhere", &over, 5},    {"short elsewhere", &shortOne, 6},
+                          {"cut literal", &cut, 7},        {"run without value", &runWithoutValue, 4}};
+    for (const Case& c : cases) {
+        testsupport::BodySpec s;
+        s.frameCount = 2;
+        for (int i = 0; i < 8; ++i) s.layerRecords.push_back(testsupport::layerRecord(i == c.record ? *c.packed : transparent));
+        const Bytes file = legacyFile(testsupport::buildBody(s), key);
+        for (const dulk::Frames frames : {dulk::Frames::All, dulk::Frames::Cover, dulk::Frames::None}) {
+            dulk::Document out = sentinel();
+            std::string error;
+            const bool ok = dulk::deserializeSigned(file, out, key, error, frames);
+            EXPECT_EQ(ok, c.record < 0) << c.name;
+            if (!ok) {
+                EXPECT_EQ(error, "invalid frame layer or failed layer CRC") << c.name;
+                EXPECT_EQ(out.metadata.title, "untouched") << c.name;
+            }
+        }
+    }
 }
 
 TEST(SignedFileDispatch, UnsignedBodiesAndShortBuffers) {

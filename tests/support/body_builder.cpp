@@ -1,5 +1,7 @@
 #include "support/body_builder.h"
 
+#include "note/hash.h"
+
 namespace testsupport {
 
 namespace {
@@ -14,6 +16,14 @@ void putText(Bytes& out, const std::string& text) {
 }
 
 }  // namespace
+
+Bytes legacySigned(const Bytes& body, const dulk::FileKey& key) {
+    Bytes file = body;
+    const dulk::Digest mac = dulk::hmacSha256(key, body.data(), body.size());
+    file.insert(file.end(), {'D', 'U', 'L', 'S'});
+    file.insert(file.end(), mac.begin(), mac.end());
+    return file;
+}
 
 // Bit by bit, the textbook way: slow but an independent reference.
 std::uint32_t referenceCrc32(const std::uint8_t* data, std::size_t length) {

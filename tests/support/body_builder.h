@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "note/model.h"
+#include "note/signed_file.h"
 
 namespace testsupport {
 
@@ -52,6 +53,9 @@ Bytes transparentPacked();
 Bytes buildBody(const BodySpec& spec);
 // Writes the body size and body CRC-32 of the header so that they match the bytes again.
 void reseal(Bytes& body);
+
+// The installation-key signed form of a body: the body, "DULS" and its HMAC-SHA-256 under key.
+Bytes legacySigned(const Bytes& body, const dulk::FileKey& key);
 
 std::uint32_t referenceCrc32(const std::uint8_t* data, std::size_t length);
 
