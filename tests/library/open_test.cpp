@@ -3,11 +3,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
 #include "library/library_fixtures.h"
 #include "note/ids.h"
+#include "note/model.h"
 #include "note/validate.h"
 #include "platform/services.h"
 #include "support/file_bytes.h"
@@ -156,11 +159,15 @@ TEST_F(Open, TheEntryChosenIsOpenedEvenWhenTheSaveBeforeReordersTheList) {
 #if !defined(__SANITIZE_ADDRESS__)
 // In a child process: opens entry 0 with the address space capped near what is in use, and exits 0
 // when the opening failed with its message instead of ending the program.
-[[noreturn]] void openUnderAMemoryCap(App& app) {
+std::uint64_t addressSpaceInUse() {
     std::ifstream statm("/proc/self/statm");
     unsigned long pages = 0;
     statm >> pages;
-    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (32u << 20);
+    return std::uint64_t{pages} * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+[[noreturn]] void openUnderAMemoryCap(App& app) {
+    const rlim_t limit = static_cast<rlim_t>(addressSpaceInUse()) + (32u << 20);
     const rlimit cap{limit, limit};
     setrlimit(RLIMIT_AS, &cap);
     app.openItem(0, false);
@@ -173,7 +180,11 @@ TEST_F(Open, ANoteTooLargeForMemoryFailsWithAMessage) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #else
-    add("BIG", NoteSpec{.frames = 100});  // 100 frames take about 92 MB once loaded
+    // Memory freed by earlier tests stays mapped and can be reused under the cap, so the loaded note
+    // must be larger than all the address space in use (each frame takes about 0.92 MB once loaded).
+    const std::uint64_t frameBytes = std::uint64_t{dulk::kLayerSize} * dulk::kLayerCount;
+    const std::size_t frames = std::min<std::uint64_t>(addressSpaceInUse() / frameBytes + 100, dulk::kMaxFrames);
+    add("BIG", NoteSpec{.frames = frames});
     EXPECT_EXIT(openUnderAMemoryCap(app()), testing::ExitedWithCode(0), "");
 #endif
 }
