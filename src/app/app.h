@@ -31,8 +31,37 @@ public:
 
     // ---- lifetime and the frame loop (app/startup.cpp, app/shutdown.cpp, app/main_loop.cpp)
     bool init(int argc, char** argv);
+    // Start-up's steps (app/startup.cpp), in init's order; a failing step has logged why.
+    bool findFolders();
+    bool readUserFiles();
+    bool startSdl();
+    bool openWindow();
+    bool createRenderer();
+    void openAudio();
+    void openFirstController();
+    void showTitleScreen();
+    // A test's injected fault at this start-up step (App::seams).
+    bool startupFaultAt(int step) const;
     void shutdown();
     void poll();
+    // The event pump's steps (app/input.cpp), in poll's order: the frame's edges cleared, each
+    // event handled, the controller's triggers and stick read, a cue for each pad edge.
+    void clearInputEdges();
+    void handleEvent(const SDL_Event& event);
+    void loseFocus();
+    void keyDown(const SDL_KeyboardEvent& event);
+    void runShortcut(SDL_Keycode key, Uint16 mods);
+    void keyUp(SDL_Keycode key);
+    void mouseButton(const SDL_MouseButtonEvent& event);
+    void touchFinger(const SDL_TouchFingerEvent& event);
+    void pointerPress();
+    void pointerRelease();
+    void controllerButton(const SDL_ControllerButtonEvent& event);
+    void controllerDevice(const SDL_ControllerDeviceEvent& event);
+    // Takes ownership of SDL's copy of the dropped path.
+    void dropFile(char* file);
+    void readControllerAxes();
+    void cuePadEdges();
     void update();
     void handleKeys();
     // One frame: poll, update, draw, present. Tests call the steps one by one to read pixels

@@ -95,6 +95,14 @@ bool onCommentArea(const App& app, int y) { return app.screen.current == Screen:
 }  // namespace
 
 void App::poll() {
+    clearInputEdges();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEvent(event);
+    readControllerAxes();
+    cuePadEdges();
+}
+
+void App::clearInputEdges() {
     input.pressed = false;
     input.released = false;
     input.consumed = false;
@@ -104,191 +112,203 @@ void App::poll() {
     pad.released = 0;
     pad.shortcutReleased = 0;
     input.wheel = 0;
+}
 
-    auto pointerPress = [this]() {
-        stroke.active = false;
-        input.held = true;
-        input.pressed = true;
-        if (screen.current == Screen::Canvas) {
-            const CanvasPress where = classifyCanvasPress({canvasView.menuReveal, canvasView.menuOpen,
-                                                           canvasView.uiReveal, canvasView.sizePanel,
-                                                           canvasView.colorPanel, canvasView.toolPanel},
-                                                          input.pointerX, input.pointerY);
-            if (where.closeMenu) canvasView.menuOpen = false;
-            input.pressOnControl = where.onControl;
-            if (where.onControl) playEvent("ui_button_down", "none");
-        } else {
-            input.pressOnControl = false;
-            if (!onCommentArea(*this, input.pointerY)) playEvent("ui_button_down", "none");
+void App::handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT: running = false; break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) loseFocus();
+        break;
+    case SDL_KEYDOWN:
+        if (event.key.repeat == 0) keyDown(event.key);
+        break;
+    case SDL_KEYUP: keyUp(event.key.keysym.sym); break;
+    case SDL_TEXTINPUT:
+        if (modal == Modal::TextEntry) textEntryInput(event.text.text);
+        break;
+    case SDL_MOUSEMOTION:
+        if (event.motion.which != SDL_TOUCH_MOUSEID) {
+            input.pointerX = event.motion.x;
+            input.pointerY = event.motion.y;
         }
-    };
-    auto pointerRelease = [this]() {
-        input.held = false;
-        input.released = true;
-        const bool cue = screen.current == Screen::Canvas ? input.pressOnControl : !onCommentArea(*this, input.pointerY);
-        if (cue) playEvent("ui_button_up", "none");
-    };
-
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-        case SDL_QUIT: running = false; break;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                // End the held state without a release: a widget must not take focus loss as a click.
-                // A stroke or drag in progress still ends, as a release would end it.
-                pad.held = 0;
-                pad.shortcutHeld = 0;
-                if (input.held) input.focusReleased = true;
-                input.held = false;
-                panDragging = false;
-            }
-            break;
-        case SDL_KEYDOWN: {
-            if (event.key.repeat != 0) break;
-            if (modal == Modal::TextEntry) {
-                textEntryKey(event.key);
-                break;
-            }
-            const SDL_Keycode key = event.key.keysym.sym;
-            const Uint16 mods = event.key.keysym.mod;
-            if ((mods & (KMOD_LCTRL | KMOD_RCTRL)) != 0 && modal == Modal::None && !photo.converting) {
-                const bool onCanvas = screen.current == Screen::Canvas;
-                if (key == SDLK_n) {
-                    newDocument();
-                } else if (key == SDLK_o) {
-                    openDesktopNote("");
-                } else if (key == SDLK_s) {
-                    if (onCanvas && note.open) saveDocument(false);
-                } else if (key == SDLK_z) {
-                    if (onCanvas) {
-                        if ((mods & (KMOD_LSHIFT | KMOD_RSHIFT)) != 0) redo();
-                        else undo();
-                    }
-                } else if (key == SDLK_y) {
-                    if (onCanvas) redo();
-                }
-                pad.shortcutHeld |= padForKey(key);
-                break;
-            }
-            const std::uint32_t bit = padForKey(key);
-            pad.pressed |= bit;
-            pad.held |= bit;
-            pad.shortcutHeld &= ~bit;
-            break;
+        if (panDragging) {
+            canvasView.panX += event.motion.xrel;
+            canvasView.panY += event.motion.yrel;
         }
-        case SDL_KEYUP: {
-            const std::uint32_t bit = padForKey(event.key.keysym.sym);
-            pad.held &= ~bit;
-            pad.released |= bit;
-            pad.shortcutReleased |= pad.shortcutHeld & bit;
-            pad.shortcutHeld &= ~bit;
-            break;
-        }
-        case SDL_TEXTINPUT:
-            if (modal == Modal::TextEntry) textEntryInput(event.text.text);
-            break;
-        case SDL_MOUSEMOTION:
-            if (event.motion.which != SDL_TOUCH_MOUSEID) {
-                input.pointerX = event.motion.x;
-                input.pointerY = event.motion.y;
-            }
-            if (panDragging) {
-                canvasView.panX += event.motion.xrel;
-                canvasView.panY += event.motion.yrel;
-            }
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_MIDDLE) {
-                if (screen.current == Screen::Canvas && modal == Modal::None) panDragging = true;
-            } else if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
-                input.pointerX = event.button.x;
-                input.pointerY = event.button.y;
-                pointerPress();
-            }
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_MIDDLE) {
-                panDragging = false;
-            } else if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
-                input.pointerX = event.button.x;
-                input.pointerY = event.button.y;
-                pointerRelease();
-            }
-            break;
-        case SDL_MOUSEWHEEL: input.wheel += event.wheel.y; break;
-        case SDL_FINGERDOWN:
-            input.pointerX = static_cast<int>(event.tfinger.x * 1280.0f);
-            input.pointerY = static_cast<int>(event.tfinger.y * 720.0f);
-            pointerPress();
-            break;
-        case SDL_FINGERMOTION:
-            input.pointerX = static_cast<int>(event.tfinger.x * 1280.0f);
-            input.pointerY = static_cast<int>(event.tfinger.y * 720.0f);
-            break;
-        case SDL_FINGERUP:
-            input.pointerX = static_cast<int>(event.tfinger.x * 1280.0f);
-            input.pointerY = static_cast<int>(event.tfinger.y * 720.0f);
-            input.touchLifted = true;
-            pointerRelease();
-            break;
-        case SDL_CONTROLLERBUTTONDOWN: {
-            const std::uint32_t bit = padForControllerButton(event.cbutton.button);
-            pad.pressed |= bit;
-            pad.held |= bit;
-            break;
-        }
-        case SDL_CONTROLLERBUTTONUP: {
-            const std::uint32_t bit = padForControllerButton(event.cbutton.button);
-            pad.held &= ~bit;
-            pad.released |= bit;
-            break;
-        }
-        case SDL_CONTROLLERDEVICEADDED:
-            if (controller == nullptr && SDL_IsGameController(event.cdevice.which))
-                controller = SDL_GameControllerOpen(event.cdevice.which);
-            break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            if (controller != nullptr &&
-                SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)) == event.cdevice.which) {
-                SDL_GameControllerClose(controller);
-                controller = nullptr;
-            }
-            break;
-        case SDL_DROPFILE: {
-            const std::string path = event.drop.file != nullptr ? event.drop.file : "";
-            SDL_free(event.drop.file);
-            if (endsWith(path, ".dulk") || endsWith(path, ".DULK")) {
-                // The open dialog's own tear-down runs first, so no server or picture is left behind.
-                if (modal != Modal::None) closeModal();
-                openDesktopNote(path);
-            } else if (screen.current == Screen::Canvas && note.open && modal == Modal::None) {
-                importPhotoFile(path);
-            }
-            break;
-        }
-        default: break;
-        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: mouseButton(event.button); break;
+    case SDL_MOUSEWHEEL: input.wheel += event.wheel.y; break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: touchFinger(event.tfinger); break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: controllerButton(event.cbutton); break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED: controllerDevice(event.cdevice); break;
+    case SDL_DROPFILE: dropFile(event.drop.file); break;
+    default: break;
     }
+}
 
-    if (controller != nullptr) {
-        const std::uint32_t heldAfterEvents = pad.held;
-        const std::pair<SDL_GameControllerAxis, std::uint32_t> triggers[2] = {
-            {SDL_CONTROLLER_AXIS_TRIGGERLEFT, PadButton::ZL}, {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, PadButton::ZR}};
-        for (const auto& [axis, bit] : triggers) {
-            const bool down = triggerDown(SDL_GameControllerGetAxis(controller, axis));
-            if (down && (heldAfterEvents & bit) == 0) pad.pressed |= bit;
-            if (!down && (heldAfterEvents & bit) != 0) pad.released |= bit;
-            if (down) pad.held |= bit;
-            else pad.held &= ~bit;
+void App::loseFocus() {
+    // End the held state without a release: a widget must not take focus loss as a click.
+    // A stroke or drag in progress still ends, as a release would end it.
+    pad.held = 0;
+    pad.shortcutHeld = 0;
+    if (input.held) input.focusReleased = true;
+    input.held = false;
+    panDragging = false;
+}
+
+void App::keyDown(const SDL_KeyboardEvent& event) {
+    if (modal == Modal::TextEntry) {
+        textEntryKey(event);
+        return;
+    }
+    const SDL_Keycode key = event.keysym.sym;
+    const Uint16 mods = event.keysym.mod;
+    if ((mods & (KMOD_LCTRL | KMOD_RCTRL)) != 0 && modal == Modal::None && !photo.converting) {
+        runShortcut(key, mods);
+        pad.shortcutHeld |= padForKey(key);
+        return;
+    }
+    const std::uint32_t bit = padForKey(key);
+    pad.pressed |= bit;
+    pad.held |= bit;
+    pad.shortcutHeld &= ~bit;
+}
+
+void App::runShortcut(SDL_Keycode key, Uint16 mods) {
+    const bool onCanvas = screen.current == Screen::Canvas;
+    if (key == SDLK_n) {
+        newDocument();
+    } else if (key == SDLK_o) {
+        openDesktopNote("");
+    } else if (key == SDLK_s) {
+        if (onCanvas && note.open) saveDocument(false);
+    } else if (key == SDLK_z) {
+        if (onCanvas) {
+            if ((mods & (KMOD_LSHIFT | KMOD_RSHIFT)) != 0) redo();
+            else undo();
         }
-        pad.stickX = stickValue(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX));
-        pad.stickY = stickValue(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY));
+    } else if (key == SDLK_y) {
+        if (onCanvas) redo();
+    }
+}
+
+void App::keyUp(SDL_Keycode key) {
+    const std::uint32_t bit = padForKey(key);
+    pad.held &= ~bit;
+    pad.released |= bit;
+    pad.shortcutReleased |= pad.shortcutHeld & bit;
+    pad.shortcutHeld &= ~bit;
+}
+
+void App::mouseButton(const SDL_MouseButtonEvent& event) {
+    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    if (event.button == SDL_BUTTON_MIDDLE) {
+        if (!down) panDragging = false;
+        else if (screen.current == Screen::Canvas && modal == Modal::None) panDragging = true;
+    } else if (event.which != SDL_TOUCH_MOUSEID && event.button == SDL_BUTTON_LEFT) {
+        input.pointerX = event.x;
+        input.pointerY = event.y;
+        if (down) pointerPress();
+        else pointerRelease();
+    }
+}
+
+void App::touchFinger(const SDL_TouchFingerEvent& event) {
+    input.pointerX = static_cast<int>(event.x * 1280.0f);
+    input.pointerY = static_cast<int>(event.y * 720.0f);
+    if (event.type == SDL_FINGERDOWN) {
+        pointerPress();
+    } else if (event.type == SDL_FINGERUP) {
+        input.touchLifted = true;
+        pointerRelease();
+    }
+}
+
+void App::pointerPress() {
+    stroke.active = false;
+    input.held = true;
+    input.pressed = true;
+    if (screen.current == Screen::Canvas) {
+        const CanvasPress where = classifyCanvasPress({canvasView.menuReveal, canvasView.menuOpen, canvasView.uiReveal,
+                                                       canvasView.sizePanel, canvasView.colorPanel,
+                                                       canvasView.toolPanel},
+                                                      input.pointerX, input.pointerY);
+        if (where.closeMenu) canvasView.menuOpen = false;
+        input.pressOnControl = where.onControl;
+        if (where.onControl) playEvent("ui_button_down", "none");
     } else {
+        input.pressOnControl = false;
+        if (!onCommentArea(*this, input.pointerY)) playEvent("ui_button_down", "none");
+    }
+}
+
+void App::pointerRelease() {
+    input.held = false;
+    input.released = true;
+    const bool cue = screen.current == Screen::Canvas ? input.pressOnControl : !onCommentArea(*this, input.pointerY);
+    if (cue) playEvent("ui_button_up", "none");
+}
+
+void App::controllerButton(const SDL_ControllerButtonEvent& event) {
+    const std::uint32_t bit = padForControllerButton(event.button);
+    if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+        pad.pressed |= bit;
+        pad.held |= bit;
+    } else {
+        pad.held &= ~bit;
+        pad.released |= bit;
+    }
+}
+
+void App::controllerDevice(const SDL_ControllerDeviceEvent& event) {
+    if (event.type == SDL_CONTROLLERDEVICEADDED) {
+        if (controller == nullptr && SDL_IsGameController(event.which)) controller = SDL_GameControllerOpen(event.which);
+    } else if (controller != nullptr &&
+               SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)) == event.which) {
+        SDL_GameControllerClose(controller);
+        controller = nullptr;
+    }
+}
+
+void App::dropFile(char* file) {
+    const std::string path = file != nullptr ? file : "";
+    SDL_free(file);
+    if (endsWith(path, ".dulk") || endsWith(path, ".DULK")) {
+        // The open dialog's own tear-down runs first, so no server or picture is left behind.
+        if (modal != Modal::None) closeModal();
+        openDesktopNote(path);
+    } else if (screen.current == Screen::Canvas && note.open && modal == Modal::None) {
+        importPhotoFile(path);
+    }
+}
+
+void App::readControllerAxes() {
+    if (controller == nullptr) {
         pad.stickX = 0.0f;
         pad.stickY = 0.0f;
+        return;
     }
+    const std::uint32_t heldAfterEvents = pad.held;
+    const std::pair<SDL_GameControllerAxis, std::uint32_t> triggers[2] = {
+        {SDL_CONTROLLER_AXIS_TRIGGERLEFT, PadButton::ZL}, {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, PadButton::ZR}};
+    for (const auto& [axis, bit] : triggers) {
+        const bool down = triggerDown(SDL_GameControllerGetAxis(controller, axis));
+        if (down && (heldAfterEvents & bit) == 0) pad.pressed |= bit;
+        if (!down && (heldAfterEvents & bit) != 0) pad.released |= bit;
+        if (down) pad.held |= bit;
+        else pad.held &= ~bit;
+    }
+    pad.stickX = stickValue(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX));
+    pad.stickY = stickValue(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY));
+}
 
+void App::cuePadEdges() {
     for (int i = 0; i < 17; ++i) {
         const std::uint32_t bit = 1u << i;
         if ((pad.pressed & bit) != 0) playEvent(std::string("button_") + padCueName(i) + "_down", "none");

@@ -35,15 +35,28 @@ bool canOpen(const std::string& path) {
 
 }  // namespace
 
-bool App::init(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    auto injected = [this](int step) { return seams.failStartupStep == step; };
-
+bool App::init(int /*argc*/, char** /*argv*/) {
     logStartup("startup: entering init", true);
     // The HTTPS library's global start is not thread-safe: it runs here, before any worker exists.
     if (!desktop::initializeHttps()) logStartup("startup: HTTPS unavailable");
+    if (!findFolders()) return false;
+    if (!readUserFiles()) return false;
+    if (!startSdl()) return false;
+    if (!openWindow()) return false;
+    if (!createRenderer()) return false;
+    loadBrandingImages();
+    openAudio();
+    openFirstController();
+    scanLibrary();
+    scanImports();
+    showTitleScreen();
+    logStartup("startup: initialization complete");
+    return true;
+}
 
+bool App::startupFaultAt(int step) const { return seams.failStartupStep == step; }
+
+bool App::findFolders() {
     if (!seams.assetDir.empty()) {
         assetDir = seams.assetDir;
     } else {
@@ -70,12 +83,14 @@ bool App::init(int argc, char** argv) {
     ensureDir(exportDir);
     ensureDir(importDir);
     ensureDir(join(library.root, library.folder));
+    return true;
+}
 
-    if (injected(6) || !loadIdentity()) {
+bool App::readUserFiles() {
+    if (startupFaultAt(6) || !loadIdentity()) {
         logStartup("startup: identity creation failed");
         return false;
     }
-
     readNickname(join(dataDir, "nickname.txt"), user.nickname);
     {
         std::ifstream file(join(dataDir, "preferences.ini"));
@@ -84,9 +99,12 @@ bool App::init(int argc, char** argv) {
     readBrandingSettings();
     galleryTermsAccepted = canOpen(join(dataDir, "gallery-terms-accepted-v2"));
     logStartup("startup: identity ready");
+    return true;
+}
 
+bool App::startSdl() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    if (injected(14) ||
+    if (startupFaultAt(14) ||
         SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         logStartup(std::string("startup: SDL_Init failed: ") + SDL_GetError());
         return false;
@@ -95,20 +113,23 @@ bool App::init(int argc, char** argv) {
 
     const int imageFlags = IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG);
     imageStarted = true;
-    if (injected(15) || (imageFlags & IMG_INIT_PNG) == 0) {
+    if (startupFaultAt(15) || (imageFlags & IMG_INIT_PNG) == 0) {
         logStartup(std::string("startup: SDL_image PNG initialization failed: ") + SDL_GetError());
         return false;
     }
 
-    if (injected(16) || TTF_Init() != 0) {
+    if (startupFaultAt(16) || TTF_Init() != 0) {
         logStartup(std::string("startup: TTF_Init failed: ") + SDL_GetError());
         return false;
     }
     fontsStarted = true;
+    return true;
+}
 
-    window = injected(17) ? nullptr
-                          : SDL_CreateWindow("Tamberlino Studio", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
-                                             720, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+bool App::openWindow() {
+    window = startupFaultAt(17) ? nullptr
+                                : SDL_CreateWindow("Tamberlino Studio", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                                   1280, 720, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         logStartup(std::string("startup: SDL_CreateWindow failed: ") + SDL_GetError());
         return false;
@@ -120,8 +141,11 @@ bool App::init(int argc, char** argv) {
     }
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_SetWindowTitle(window, branding.appName.c_str());
+    return true;
+}
 
-    if (!injected(21)) {
+bool App::createRenderer() {
+    if (!startupFaultAt(21)) {
         if (!seams.softwareRenderer)
             renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -132,9 +156,10 @@ bool App::init(int argc, char** argv) {
     }
     SDL_RenderSetLogicalSize(renderer, 1280, 720);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    return true;
+}
 
-    loadBrandingImages();
-
+void App::openAudio() {
     if (Mix_OpenAudio(48000, AUDIO_S16SYS, 2, 4096) == 0) {
         audioOpen = true;
         Mix_AllocateChannels(52);
@@ -142,20 +167,19 @@ bool App::init(int argc, char** argv) {
     } else {
         logStartup(std::string("audio open failed: ") + SDL_GetError());
     }
+}
 
+void App::openFirstController() {
     for (int index = 0; index < SDL_NumJoysticks(); ++index) {
         if (!SDL_IsGameController(index)) continue;
         controller = SDL_GameControllerOpen(index);
         if (controller != nullptr) break;
     }
+}
 
-    scanLibrary();
-    scanImports();
-
+void App::showTitleScreen() {
     screen.current = Screen::Title;
     screen.target = Screen::Title;
     screen.phase = 2;
     screen.startTicks = now();
-    logStartup("startup: initialization complete");
-    return true;
 }

@@ -24,7 +24,112 @@ std::string_view textOf(const std::vector<std::uint8_t>& bytes) {
 // A reply may be tens of MiB: give the memory back once it has been read.
 void release(std::vector<std::uint8_t>& bytes) { std::vector<std::uint8_t>().swap(bytes); }
 
+// Each kind's reply applied; `failure` is set exactly when the request failed.
+void applyLink(App& app, bool ok, const std::string& failure) {
+    GalleryLoadState& load = app.galleryLoad;
+    // The body held the connection code and the signed link history.
+    if (!load.body.empty()) sodium_memzero(load.body.data(), load.body.size());
+    load.body.clear();
+    if (ok) {
+        app.setToast("PC linked.");
+        app.openGalleryPage(app.galleryPage.path);
+    } else {
+        app.setToast(failure);
+    }
+}
+
+void applyPage(App& app, bool ok, std::string_view reply, const std::string& failure) {
+    GalleryPageState& shown = app.galleryPage;
+    if (ok) {
+        shown.loaded = gallery_page::parse(reply, shown.page);
+        if (!shown.loaded) shown.error = "This Gallery page could not be read.";
+    } else {
+        shown.loaded = false;
+        shown.error = failure;
+    }
+}
+
+void applyPostChannels(App& app, bool ok, std::string_view reply, const std::string& failure) {
+    gallery_page::Page scratch;
+    bool accepted = ok && gallery_page::parse(reply, scratch) && !scratch.buttons.empty();
+    for (const auto& button : scratch.buttons) {
+        accepted = accepted && button.target.rfind("tamberlino:channel/", 0) == 0;
+    }
+    if (accepted) app.galleryPost.channels = std::move(scratch.buttons);
+    else app.galleryPost.channelError = ok ? "The Gallery did not return a channel list." : failure;
+}
+
+void dropPreviewTextures(App& app) {
+    for (auto entry = app.imageCache.begin(); entry != app.imageCache.end();) {
+        if (entry->first.rfind(kPreviewKeyPrefix, 0) != 0) {
+            ++entry;
+            continue;
+        }
+        if (entry->second != nullptr) SDL_DestroyTexture(entry->second);
+        entry = app.imageCache.erase(entry);
+    }
+}
+
+void applyListing(App& app, bool ok, std::string_view reply, const std::string& failure) {
+    GalleryState& gallery = app.gallery;
+    dropPreviewTextures(app);
+    gallery.items.clear();
+    gallery.total = 0;
+    if (!ok) {
+        gallery.status = failure;
+        app.setToast(failure);
+        return;
+    }
+    gallery_reply::readListing(reply, gallery.total, gallery.items);
+    app.comments.loaded = false;
+    if (gallery.items.empty()) {
+        gallery.selection = 0;
+        gallery.status =
+            gallery.total <= 0 ? "No Tamberlinos have been shared yet." : "There are no Tamberlinos on this page.";
+    } else {
+        if (gallery.selection >= gallery.items.size()) gallery.selection = gallery.items.size() - 1;
+        gallery.status.clear();
+    }
+    if (!app.galleryTermsAccepted && app.screen.effective() == Screen::Gallery) app.modal = Modal::GalleryTerms;
+}
+
+void applyProfile(App& app, bool ok, std::string_view reply, const std::string& failure) {
+    GalleryProfileState& profile = app.galleryProfile;
+    GalleryState& gallery = app.gallery;
+    // The user may have left the room (or paged on) while this reply was on its way; it must not
+    // land in the listing they returned to.
+    const bool roomShown = profile.listingSaved && profile.data.fingerprint == app.galleryLoad.profileFingerprint &&
+                           profile.page == app.galleryLoad.profilePage;
+    if (!roomShown) return;
+    if (!ok) {
+        gallery.status = failure;
+        app.setToast(failure);
+        return;
+    }
+    GalleryProfileData& data = profile.data;
+    if (!gallery_reply::readProfile(reply, data)) {
+        gallery.status = "Gallery returned an invalid profile.";
+        app.setToast(gallery.status);
+        return;
+    }
+    profile.loaded = true;
+    gallery.items = data.uploads;
+    gallery.total = data.uploadCount;
+    gallery.status.clear();
+    if (gallery.selection >= gallery.items.size()) {
+        gallery.selection = gallery.items.empty() ? 0 : gallery.items.size() - 1;
+    }
+    if (profile.avatar != nullptr) SDL_DestroyTexture(profile.avatar);
+    profile.avatar = nullptr;
+    std::string error;
+    if (SDL_Surface* surface = gallery_image::decode(data.avatar, error); surface != nullptr) {
+        profile.avatar = SDL_CreateTextureFromSurface(app.renderer, surface);
+        SDL_FreeSurface(surface);
+    }
+}
+
 }  // namespace
+
 
 void App::startGalleryLoad(GalleryLoadKind kind, const std::string& path, std::vector<std::uint8_t> body) {
     // A second load would overwrite the slot under a running worker.
@@ -68,104 +173,12 @@ void App::finishGalleryLoad(bool ok) {
     // A failure must never read as success, whatever text the request left.
     if (!ok && failure.empty()) failure = "Could not complete the Gallery request.";
     const std::string_view reply = textOf(galleryLoad.response);
-
     switch (galleryLoad.kind) {
-    case GalleryLoadKind::Link:
-        // The body held the connection code and the signed link history.
-        if (!galleryLoad.body.empty()) sodium_memzero(galleryLoad.body.data(), galleryLoad.body.size());
-        galleryLoad.body.clear();
-        if (ok) {
-            setToast("PC linked.");
-            openGalleryPage(galleryPage.path);
-        } else {
-            setToast(failure);
-        }
-        break;
-
-    case GalleryLoadKind::Page:
-        if (ok) {
-            galleryPage.loaded = gallery_page::parse(reply, galleryPage.page);
-            if (!galleryPage.loaded) galleryPage.error = "This Gallery page could not be read.";
-        } else {
-            galleryPage.loaded = false;
-            galleryPage.error = failure;
-        }
-        break;
-
-    case GalleryLoadKind::PostChannels: {
-        gallery_page::Page scratch;
-        bool accepted = ok && gallery_page::parse(reply, scratch) && !scratch.buttons.empty();
-        for (const auto& button : scratch.buttons) {
-            accepted = accepted && button.target.rfind("tamberlino:channel/", 0) == 0;
-        }
-        if (accepted) galleryPost.channels = std::move(scratch.buttons);
-        else galleryPost.channelError = ok ? "The Gallery did not return a channel list." : failure;
-        break;
-    }
-
-    case GalleryLoadKind::Listing:
-        for (auto entry = imageCache.begin(); entry != imageCache.end();) {
-            if (entry->first.rfind(kPreviewKeyPrefix, 0) != 0) {
-                ++entry;
-                continue;
-            }
-            if (entry->second != nullptr) SDL_DestroyTexture(entry->second);
-            entry = imageCache.erase(entry);
-        }
-        gallery.items.clear();
-        gallery.total = 0;
-        if (!ok) {
-            gallery.status = failure;
-            setToast(failure);
-            break;
-        }
-        gallery_reply::readListing(reply, gallery.total, gallery.items);
-        comments.loaded = false;
-        if (gallery.items.empty()) {
-            gallery.selection = 0;
-            gallery.status = gallery.total <= 0 ? "No Tamberlinos have been shared yet."
-                                                : "There are no Tamberlinos on this page.";
-        } else {
-            if (gallery.selection >= gallery.items.size()) gallery.selection = gallery.items.size() - 1;
-            gallery.status.clear();
-        }
-        if (!galleryTermsAccepted && screen.effective() == Screen::Gallery) modal = Modal::GalleryTerms;
-        break;
-
-    case GalleryLoadKind::Profile: {
-        // The user may have left the room (or paged on) while this reply was on its way; it must not
-        // land in the listing they returned to.
-        const bool roomShown = galleryProfile.listingSaved &&
-                               galleryProfile.data.fingerprint == galleryLoad.profileFingerprint &&
-                               galleryProfile.page == galleryLoad.profilePage;
-        if (!roomShown) break;
-        if (!ok) {
-            gallery.status = failure;
-            setToast(failure);
-            break;
-        }
-        GalleryProfileData& data = galleryProfile.data;
-        if (!gallery_reply::readProfile(reply, data)) {
-            gallery.status = "Gallery returned an invalid profile.";
-            setToast(gallery.status);
-            break;
-        }
-        galleryProfile.loaded = true;
-        gallery.items = data.uploads;
-        gallery.total = data.uploadCount;
-        gallery.status.clear();
-        if (gallery.selection >= gallery.items.size()) {
-            gallery.selection = gallery.items.empty() ? 0 : gallery.items.size() - 1;
-        }
-        if (galleryProfile.avatar != nullptr) SDL_DestroyTexture(galleryProfile.avatar);
-        galleryProfile.avatar = nullptr;
-        std::string error;
-        if (SDL_Surface* surface = gallery_image::decode(data.avatar, error); surface != nullptr) {
-            galleryProfile.avatar = SDL_CreateTextureFromSurface(renderer, surface);
-            SDL_FreeSurface(surface);
-        }
-        break;
-    }
+    case GalleryLoadKind::Link: applyLink(*this, ok, failure); break;
+    case GalleryLoadKind::Page: applyPage(*this, ok, reply, failure); break;
+    case GalleryLoadKind::PostChannels: applyPostChannels(*this, ok, reply, failure); break;
+    case GalleryLoadKind::Listing: applyListing(*this, ok, reply, failure); break;
+    case GalleryLoadKind::Profile: applyProfile(*this, ok, reply, failure); break;
     }
     release(galleryLoad.response);
 }

@@ -34,108 +34,150 @@ int textWidth(TTF_Font* font, const std::string& text) {
     return w;
 }
 
+// The home page's card: the theme band with the gallery art, the avatar frame, the creator's name
+// and WKID; the buttons go to its right.
+ContentArea drawHomeCard(App& app) {
+    const gallery_page::Page& page = app.galleryPage.page;
+    const SDL_Color theme = themeColor(app);
+    app.rounded(48, 54, 427, 544, 24, {29, 53, 25, 45});
+    app.rounded(48, 48, 427, 544, 24, kPanel);
+    app.rounded(48, 48, 427, 258, 24, theme);
+    app.fill(48, 274, 427, 32, theme);
+    app.fill(48, 300, 427, 6, kTextGreen);
+    app.drawImage("art/tamberlino-gallery.png", 86, 108, 351, 137);
+    app.rounded(207, 335, 109, 109, 15, kFrameGreen);
+    app.rounded(211, 339, 101, 101, 12, WHITE);
+    app.rounded(215, 343, 93, 93, 10, {231, 233, 235, 255});
+    app.rounded(249, 362, 25, 25, 12, GRAY);
+    app.rounded(235, 394, 53, 24, 12, GRAY);
+    const std::string name =
+        utf8Prefix(app.galleryPage.loaded && !page.creatorName.empty() ? page.creatorName : app.user.nickname, 30);
+    int size = 29;
+    while (size > 17 && textWidth(app.font(size, true), name) > 365) --size;
+    if (textWidth(app.font(size, true), name) > 365) size = 16;
+    app.rawText(name, 51 + (427 - textWidth(app.font(size, true), name)) / 2, 460, size, INK, true);
+    if (!app.user.wkid.empty()) app.centered("WKID  " + app.user.wkid, 72, 506, 379, 32, 20, kTextGreen, false);
+    app.roundedOutline(48, 48, 427, 544, 24, 2, kFrameGreen);
+    return {503, 48, 729, 544, 373, 355};
+}
+
+// Any other page: the full-width panel with its heading and paragraphs; the buttons go below them.
+ContentArea drawPagePanel(App& app) {
+    const gallery_page::Page& page = app.galleryPage.page;
+    const bool loaded = app.galleryPage.loaded;
+    app.rounded(48, 54, 1184, 544, 24, {29, 53, 25, 40});
+    app.rounded(48, 48, 1184, 544, 24, kPanel);
+    app.roundedOutline(48, 48, 1184, 544, 24, 2, kFrameGreen);
+    app.text(loaded ? page.heading : "Tamberlino Gallery", 86, 73, 34, kTextGreen, true);
+    app.fill(84, 124, 1112, 2, kFrameGreen);
+    const int paragraphs = loaded ? static_cast<int>(page.paragraphs.size()) : 0;
+    for (int i = 0; i < paragraphs; ++i) {
+        app.text(utf8Prefix(page.paragraphs[static_cast<std::size_t>(i)], 112), 88, 151 + 39 * i, 24, INK, false);
+    }
+    const int top = paragraphs == 0 ? 147 : 147 + 39 * (paragraphs - 1) + 51;
+    return {84, top, 1112, 592 - top, 565, 547};
+}
+
+// The sizes of the page's button grid: rows share the area's height up to a cap.
+struct ButtonGrid {
+    int columns;
+    int rowHeight;
+    int height;     // a button's face
+    int width;
+    int iconSize;
+    int labelSize;
+};
+
+ButtonGrid buttonGrid(const ContentArea& area, int count, bool twoColumns) {
+    ButtonGrid grid{};
+    grid.columns = twoColumns ? 2 : 1;
+    const int rows = std::max(1, (count + grid.columns - 1) / grid.columns);
+    grid.rowHeight = std::min(area.h / rows, twoColumns ? 109 : 92);
+    grid.height = grid.rowHeight - 10;
+    grid.width = twoColumns ? area.halfWidth : area.w;
+    grid.iconSize = std::min(grid.rowHeight - 22, 41);
+    grid.labelSize = grid.height > 63 ? 27 : 23;
+    return grid;
+}
+
+// The icon at a button's left, drawn by what the button leads to; m is the face's middle line.
+void drawButtonIcon(App& app, const std::string& target, int x, int m, const ButtonGrid& grid) {
+    const int s = grid.iconSize;
+    if (target == "tamberlino:profile") {
+        app.rounded(x + 24 + s / 2 - 7, m - 14, 14, 14, 7, kTextGreen);
+        app.rounded(x + 30, m + 3, s - 12, 13, 6, kTextGreen);
+    } else if (target == "/gallery/channels" || target.rfind("tamberlino:channel/", 0) == 0) {
+        app.rounded(x + 26, m - 13, s / 2, 13, 4, kTextGreen);
+        app.rounded(x + 26, m - 7, s - 4, 23, 5, kTextGreen);
+        app.rounded(x + 30, m - 3, s - 12, 15, 3, kPanel);
+    } else if (target == "tamberlino:link" || target == "/gallery/about") {
+        const bool link = target == "tamberlino:link";
+        app.rounded(x + 26, m - s / 2 + 2, s - 4, s - 4, 8, kTextGreen);
+        app.centered(link ? "+" : "?", x + 28, m - s / 2 - (link ? 2 : 0), s, s, 24, WHITE, true);
+    } else if (grid.rowHeight > 22) {
+        SDL_Texture* icon = app.whiteImage(target == "tamberlino:popular" ? "ui/icons/Coin.png"
+                                                                          : "ui/icons/CanvasMenu_FrameToggle.png");
+        if (icon != nullptr) {
+            SDL_SetTextureColorMod(icon, kTextGreen.r, kTextGreen.g, kTextGreen.b);
+            app.drawTexture(icon, x + 24, m - s / 2, s, s);
+            SDL_SetTextureColorMod(icon, 255, 255, 255);
+        }
+    }
+}
+
+// Button i of the grid; true when it was clicked, which selects and activates it.
+bool drawPageButton(App& app, std::size_t i, const ContentArea& area, const ButtonGrid& grid) {
+    const gallery_page::Button& button = app.galleryPage.page.buttons[i];
+    const int index = static_cast<int>(i);
+    const int x = area.x + (index % grid.columns) * area.step;
+    const int y = area.top + (index / grid.columns) * grid.rowHeight;
+    const int k = grid.height;
+    const int width = grid.width;
+    const bool selected = i == app.galleryPage.selection;
+    const bool hovered = app.input.pointerX >= x && app.input.pointerX <= x + width && app.input.pointerY >= y &&
+                         app.input.pointerY <= y + k;
+    const int faceY = hovered && app.input.held ? y + 3 : y;
+    app.rounded(x, y + 5, width, k, 12, kFrameGreen);
+    app.rounded(x, faceY, width, k, 12, selected ? PALE_GREEN : hovered ? kPanel : WHITE);
+    if (selected) app.roundedOutline(x, faceY, width, k, 12, 3, kTextGreen);
+    else app.roundedOutline(x, faceY, width, k, 12, 1, kFrameGreen);
+    const int m = faceY + k / 2;
+    drawButtonIcon(app, button.target, x, m, grid);
+    const std::string label = button.target == "tamberlino:link" ? "Link this PC" : button.label;
+    app.text(utf8Prefix(label, 44), x + 87, m - grid.labelSize / 2 - 2, grid.labelSize, INK, true);
+    app.centered(">", x + width - 62, faceY, 48, k, 25, kTextGreen, true);
+    if (!app.hit(x, y, width, k)) return false;
+    app.input.consumed = true;
+    app.galleryPage.selection = i;
+    app.playCue("button_on");
+    app.activateGalleryButton(i);
+    return true;
+}
+
+// The page's buttons; true when one was clicked (its action may have replaced the page).
+bool drawPageButtons(App& app, const ContentArea& area) {
+    const std::size_t count = app.galleryPage.page.buttons.size();
+    const ButtonGrid grid =
+        buttonGrid(area, static_cast<int>(count), app.galleryPage.path == "/gallery/channels");
+    for (std::size_t i = 0; i < count; ++i) {
+        if (drawPageButton(app, i, area, grid)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void App::renderGalleryPage() {
     background();
     const bool busy = galleryLoad.busy;
-    const bool home = galleryPage.path == "/gallery/home";
     const gallery_page::Page& page = galleryPage.page;
-    ContentArea area{};
-
-    if (home) {
-        const SDL_Color theme = themeColor(*this);
-        rounded(48, 54, 427, 544, 24, {29, 53, 25, 45});
-        rounded(48, 48, 427, 544, 24, kPanel);
-        rounded(48, 48, 427, 258, 24, theme);
-        fill(48, 274, 427, 32, theme);
-        fill(48, 300, 427, 6, kTextGreen);
-        drawImage("art/tamberlino-gallery.png", 86, 108, 351, 137);
-        rounded(207, 335, 109, 109, 15, kFrameGreen);
-        rounded(211, 339, 101, 101, 12, WHITE);
-        rounded(215, 343, 93, 93, 10, {231, 233, 235, 255});
-        rounded(249, 362, 25, 25, 12, GRAY);
-        rounded(235, 394, 53, 24, 12, GRAY);
-        const std::string name =
-            utf8Prefix(galleryPage.loaded && !page.creatorName.empty() ? page.creatorName : user.nickname, 30);
-        int size = 29;
-        while (size > 17 && textWidth(font(size, true), name) > 365) --size;
-        if (textWidth(font(size, true), name) > 365) size = 16;
-        rawText(name, 51 + (427 - textWidth(font(size, true), name)) / 2, 460, size, INK, true);
-        if (!user.wkid.empty()) centered("WKID  " + user.wkid, 72, 506, 379, 32, 20, kTextGreen, false);
-        roundedOutline(48, 48, 427, 544, 24, 2, kFrameGreen);
-        area = {503, 48, 729, 544, 373, 355};
-    } else {
-        rounded(48, 54, 1184, 544, 24, {29, 53, 25, 40});
-        rounded(48, 48, 1184, 544, 24, kPanel);
-        roundedOutline(48, 48, 1184, 544, 24, 2, kFrameGreen);
-        text(galleryPage.loaded ? page.heading : "Tamberlino Gallery", 86, 73, 34, kTextGreen, true);
-        fill(84, 124, 1112, 2, kFrameGreen);
-        const int paragraphs = galleryPage.loaded ? static_cast<int>(page.paragraphs.size()) : 0;
-        for (int i = 0; i < paragraphs; ++i) {
-            text(utf8Prefix(page.paragraphs[static_cast<std::size_t>(i)], 112), 88, 151 + 39 * i, 24, INK, false);
-        }
-        const int top = paragraphs == 0 ? 147 : 147 + 39 * (paragraphs - 1) + 51;
-        area = {84, top, 1112, 592 - top, 565, 547};
-    }
+    const ContentArea area = galleryPage.path == "/gallery/home" ? drawHomeCard(*this) : drawPagePanel(*this);
 
     if (!galleryPage.loaded) {
         centered(busy ? "Opening Gallery..." : "Gallery unavailable", area.x, 237, area.w, 62, 33, INK, true);
         centered(utf8Prefix(galleryPage.error, 75), area.x, 316, area.w, 45, 20, INK, false);
-    } else if (!page.buttons.empty()) {
-        const int count = static_cast<int>(page.buttons.size());
-        const int columns = galleryPage.path == "/gallery/channels" ? 2 : 1;
-        const int rows = std::max(1, (count + columns - 1) / columns);
-        const int rowHeight = std::min(area.h / rows, columns == 2 ? 109 : 92);
-        const int k = rowHeight - 10;
-        const int width = columns == 2 ? area.halfWidth : area.w;
-        const int s = std::min(rowHeight - 22, 41);
-        const int labelSize = k > 63 ? 27 : 23;
-        for (int i = 0; i < count; ++i) {
-            const gallery_page::Button& button = page.buttons[static_cast<std::size_t>(i)];
-            const int x = area.x + (i % columns) * area.step;
-            const int y = area.top + (i / columns) * rowHeight;
-            const bool selected = static_cast<std::uint64_t>(i) == galleryPage.selection;
-            const bool hovered = input.pointerX >= x && input.pointerX <= x + width && input.pointerY >= y &&
-                                 input.pointerY <= y + k;
-            const int faceY = hovered && input.held ? y + 3 : y;
-            rounded(x, y + 5, width, k, 12, kFrameGreen);
-            rounded(x, faceY, width, k, 12, selected ? PALE_GREEN : hovered ? kPanel : WHITE);
-            if (selected) roundedOutline(x, faceY, width, k, 12, 3, kTextGreen);
-            else roundedOutline(x, faceY, width, k, 12, 1, kFrameGreen);
-            const int m = faceY + k / 2;
-            const std::string& target = button.target;
-            if (target == "tamberlino:profile") {
-                rounded(x + 24 + s / 2 - 7, m - 14, 14, 14, 7, kTextGreen);
-                rounded(x + 30, m + 3, s - 12, 13, 6, kTextGreen);
-            } else if (target == "/gallery/channels" || target.rfind("tamberlino:channel/", 0) == 0) {
-                rounded(x + 26, m - 13, s / 2, 13, 4, kTextGreen);
-                rounded(x + 26, m - 7, s - 4, 23, 5, kTextGreen);
-                rounded(x + 30, m - 3, s - 12, 15, 3, kPanel);
-            } else if (target == "tamberlino:link" || target == "/gallery/about") {
-                const bool link = target == "tamberlino:link";
-                rounded(x + 26, m - s / 2 + 2, s - 4, s - 4, 8, kTextGreen);
-                centered(link ? "+" : "?", x + 28, m - s / 2 - (link ? 2 : 0), s, s, 24, WHITE, true);
-            } else if (rowHeight > 22) {
-                SDL_Texture* icon = whiteImage(target == "tamberlino:popular" ? "ui/icons/Coin.png"
-                                                                              : "ui/icons/CanvasMenu_FrameToggle.png");
-                if (icon != nullptr) {
-                    SDL_SetTextureColorMod(icon, kTextGreen.r, kTextGreen.g, kTextGreen.b);
-                    drawTexture(icon, x + 24, m - s / 2, s, s);
-                    SDL_SetTextureColorMod(icon, 255, 255, 255);
-                }
-            }
-            const std::string label = target == "tamberlino:link" ? "Link this PC" : button.label;
-            text(utf8Prefix(label, 44), x + 87, m - labelSize / 2 - 2, labelSize, INK, true);
-            centered(">", x + width - 62, faceY, 48, k, 25, kTextGreen, true);
-            if (hit(x, y, width, k)) {
-                input.consumed = true;
-                galleryPage.selection = static_cast<std::uint64_t>(i);
-                playCue("button_on");
-                activateGalleryButton(static_cast<std::uint64_t>(i));
-                return;
-            }
-        }
+    } else if (!page.buttons.empty() && drawPageButtons(*this, area)) {
+        return;
     }
 
     if (actionPill("ui/icons/ButtonBGalleryText.png", "Back", 50, 632, 154, 50, true, !busy, "button_on")) {
