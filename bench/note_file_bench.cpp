@@ -157,6 +157,26 @@ void BM_LoadSignedFile(benchmark::State& state) {
     finish(state, std::filesystem::file_size(path, ignored));
 }
 
+// The anchor for saving and loading: the system's SHA-256 over the same stored file, as a whole process.
+void BM_OpensslDgstSha256(benchmark::State& state) {
+    const dulk::Document& doc = note(static_cast<std::size_t>(state.range(0)), static_cast<Kind>(state.range(1)));
+    const std::string path = benchPath();
+    std::string error;
+    if (!dulk::savePublicSignedFile(path, doc, signer(), error)) {
+        state.SkipWithError(("refused: " + error).c_str());
+        return;
+    }
+    const std::string command = "openssl dgst -sha256 " + path + " >/dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("openssl dgst failed");
+            break;
+        }
+    }
+    std::error_code ignored;
+    finish(state, std::filesystem::file_size(path, ignored));
+}
+
 void shapes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"frames", "kind"});
     for (int frames : {1, 100, 1000})
@@ -168,6 +188,7 @@ BENCHMARK(BM_Serialize)->Apply(shapes);
 BENCHMARK(BM_Deserialize)->Apply(shapes);
 BENCHMARK(BM_SavePublicSigned)->Apply(shapes);
 BENCHMARK(BM_LoadSignedFile)->Apply(shapes);
+BENCHMARK(BM_OpensslDgstSha256)->Apply(shapes)->UseRealTime();
 
 // The layer coder and memcpy on 400 different layers (92 MB, beyond every cache), one layer per
 // iteration in turn, each into its own output: the throughput ratio to memcpy is the figure.
