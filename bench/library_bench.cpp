@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "library/scan.h"
 #include "note/ids.h"
 #include "note/signed_file.h"
@@ -56,7 +57,7 @@ public:
             m.authorIdentity = m.originalAuthorIdentity = m.editorIdentity = identity_.publicIdentity;
             const std::uint8_t id[8] = {0xB0, 0x0C, 0, 0, 0, 0, static_cast<std::uint8_t>(n >> 8),
                                         static_cast<std::uint8_t>(n)};
-            m.noteId = m.rootId = dulk::hexText(id, sizeof id, true);
+            m.noteId = m.rootId = base::hexText(id, sizeof id, true);
             m.createdAt = m.modifiedAt = 1700000000 + static_cast<std::uint64_t>(n);
             for (int f = 0; f < kFrames; ++f) note.frames.push_back(drawnFrame(n, f));
             const std::string path = folder_ + "/" + m.noteId + ".dulk";

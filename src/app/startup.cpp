@@ -9,7 +9,7 @@
 #include "app/preferences.h"
 #include "app/startup_files.h"
 #include "app/util.h"
-#include "note/validate.h"
+#include "base/utf8.h"
 
 void logStartup(const std::string& message, bool fresh) {
     std::fprintf(stderr, "%s\n", message.c_str());
@@ -21,7 +21,7 @@ void logStartup(const std::string& message, bool fresh) {
 
 bool readNickname(const std::string& path, std::string& nickname) {
     std::string line;
-    if (!readFirstLine(path, line) || line.empty() || !dulk::validUtf8(line)) return false;
+    if (!readFirstLine(path, line) || line.empty() || !base::validUtf8(line)) return false;
     nickname = utf8Prefix(line, 24);
     return true;
 }

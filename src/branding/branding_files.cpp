@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/utf8.h"
 #include "branding/branding_state.h"
 #include "branding/bundle.h"
-#include "note/validate.h"
 
 namespace branding {
 
@@ -63,7 +63,7 @@ bool cleanName(std::string_view name) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 32 || byte == 127) return false;
     }
-    return dulk::validUtf8(name);
+    return base::validUtf8(name);
 }
 
 FileWrite writeNames(const std::string& dataDir, const Names& names) {

@@ -3,6 +3,7 @@
 #include <new>
 #include <string_view>
 
+#include "base/text.h"
 #include "branding/files.h"
 #include "note/crc32.h"
 
@@ -42,13 +43,6 @@ std::uint16_t get16(std::string_view in, std::size_t at) {
 
 std::uint32_t get32(std::string_view in, std::size_t at) {
     return byteAt(in, at) | (byteAt(in, at + 1) << 8) | (byteAt(in, at + 2) << 16) | (byteAt(in, at + 3) << 24);
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 void appendUtf8(std::string& out, unsigned code) {
@@ -99,7 +93,7 @@ bool readString(std::string_view text, std::size_t& pos, std::string& out) {
                 if (text.size() - pos - 1 < 4) return false;
                 unsigned code = 0;
                 for (int i = 1; i <= 4; ++i) {
-                    const int digit = hexValue(text[pos + i]);
+                    const int digit = base::hexValue(text[pos + i]);
                     if (digit < 0) return false;
                     code = code * 16 + static_cast<unsigned>(digit);
                 }

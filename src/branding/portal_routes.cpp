@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sys/socket.h>
 
+#include "base/paths.h"
 #include "branding/branding_files.h"
 #include "branding/bundle.h"
 #include "branding/portal_internal.h"
@@ -34,8 +35,6 @@ struct Request {
     bool bodyDone = false;  // received whole, or given up on
     bool bodyPending() const { return !bodyDone && body.size() < contentLength; }
 };
-
-std::string join(const std::string& folder, std::string_view name) { return folder + "/" + std::string(name); }
 
 bool isPng(std::string_view bytes) { return bytes.substr(0, kPngSignature.size()) == kPngSignature; }
 
@@ -180,7 +179,7 @@ void exportBundle(State& state, int socket) {
     logo.clear();
     logo.shrink_to_fit();
 
-    const std::string pending = join(state.dataDir, "branding-export.pending.config");
+    const std::string pending = base::join(state.dataDir, "branding-export.pending.config");
     std::string error;
     if (!writeConfig(pending, bundle, error)) {
         logEvent(state, "branding export failed: " + error);
@@ -259,7 +258,7 @@ void importBundle(State& state, int socket, const Request& request) {
         textReply(socket, 400, "Bad Request", "Branding file size is invalid.");
         return;
     }
-    const std::string pending = join(state.dataDir, "branding-import.pending.config");
+    const std::string pending = base::join(state.dataDir, "branding-import.pending.config");
     switch (replaceFile(pending, request.body)) {
         case FileWrite::OpenFailed:
             textReply(socket, 500, "Internal Server Error", "Could not open a temporary branding file.");

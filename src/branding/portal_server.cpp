@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "base/text.h"
 #include "branding/portal_internal.h"
 #include "platform/desktop.h"
 #include "transfer/http.h"
@@ -69,7 +70,7 @@ void pair(State& state, int socket, std::uint32_t peer, const std::string& beare
         return;
     }
     state.pairedAddress = peer;
-    state.token = transfer::lowerHex(secret, sizeof secret);
+    state.token = base::hexText(secret, sizeof secret, false);
     state.lastSeen.exchange(unixSeconds());
     state.connected.exchange(true);
     logEvent(state, "paired PC session");

@@ -1,6 +1,6 @@
 #include "gallery/encoding.h"
 
-#include "note/ids.h"
+#include "base/text.h"
 
 namespace {
 
@@ -15,13 +15,6 @@ int base64Value(unsigned char c) {
     return -1;
 }
 
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 bool keptByPercentEncode(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_' || c == '~';
@@ -30,7 +23,7 @@ bool keptByPercentEncode(unsigned char c) {
 }  // namespace
 
 std::string hexEncode(const std::uint8_t* bytes, std::size_t length) {
-    return dulk::hexText(bytes, length, true);
+    return base::hexText(bytes, length, true);
 }
 
 std::string base64Encode(const std::vector<std::uint8_t>& bytes) {
@@ -103,8 +96,8 @@ std::string percentDecode(const std::string& text) {
             continue;
         }
         if (ch == '%' && i + 2 < text.size()) {
-            const int high = hexValue(static_cast<unsigned char>(text[i + 1]));
-            const int low = hexValue(static_cast<unsigned char>(text[i + 2]));
+            const int high = base::hexValue(text[i + 1]);
+            const int low = base::hexValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 decoded.push_back(static_cast<char>((high << 4) | low));
                 i += 2;

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/paths.h"
+#include "base/utf8.h"
 #include "gallery/encoding.h"
 #include "note/ids.h"
 #include "note/labels.h"
@@ -37,8 +39,9 @@ constexpr const char* kDefaultName = "Tamberlino User";
 using Salt = std::array<std::uint8_t, 16>;
 using FileKey = std::array<std::uint8_t, 32>;
 
-std::string join(const std::string& folder, const std::string& name) {
-    return folder.empty() ? name : folder + "/" + name;
+// Unlike base::join, no folder means the name alone.
+std::string pathIn(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : base::join(folder, name);
 }
 
 // A small file read whole: at most 4096 bytes.
@@ -122,19 +125,19 @@ bool createIdentityFile(const std::string& folder, const std::vector<std::uint8_
     file.insert(file.end(), identity.publicIdentity.publicKey.begin(), identity.publicIdentity.publicKey.end());
     file.insert(file.end(), identity.publicIdentity.deviceTag.begin(), identity.publicIdentity.deviceTag.end());
     file.insert(file.end(), sealed.begin(), sealed.end());
-    path = join(folder, kPrefix + hexEncode(salt) + kSuffix);
+    path = pathIn(folder, kPrefix + hexEncode(salt) + kSuffix);
     return writePrivateFile(path, file);
 }
 
 // The first line of "profile.txt", or nothing when the file does not open.
 bool readProfileName(const std::string& folder, std::string& name) {
-    std::ifstream in(join(folder, kProfileFile), std::ios::binary);
+    std::ifstream in(pathIn(folder, kProfileFile), std::ios::binary);
     if (!in) return false;
     std::string line;
     std::getline(in, line);
     // A line written on Windows ends in CR LF; the CR is no part of the name.
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    name = line.empty() || line.size() > kMaxNameBytes || !dulk::validUtf8(line) ||
+    name = line.empty() || line.size() > kMaxNameBytes || !base::validUtf8(line) ||
                    line.find('\0') != std::string::npos
                ? kDefaultName
                : line;
@@ -195,7 +198,7 @@ bool loadIdentityFiles(const std::string& folder, LoadedIdentity& result, std::s
 
     FileKey legacyKey{};
     std::vector<std::uint8_t> legacy;
-    const bool legacyRead = readSmallFile(join(folder, kLegacyFile), legacy) && legacy.size() == kLegacySize;
+    const bool legacyRead = readSmallFile(pathIn(folder, kLegacyFile), legacy) && legacy.size() == kLegacySize;
     if (legacyRead) std::copy_n(legacy.begin(), legacyKey.size(), legacyKey.begin());
     sodium_memzero(legacy.data(), legacy.size());
 
@@ -203,7 +206,7 @@ bool loadIdentityFiles(const std::string& folder, LoadedIdentity& result, std::s
     bool found = false;
     for (const std::string& name : identityFileNames(folder)) {
         dulk::SigningIdentity candidate{};
-        if (loadEncryptedIdentity(join(folder, name), material, candidate)) {
+        if (loadEncryptedIdentity(pathIn(folder, name), material, candidate)) {
             identity = candidate;
             found = true;
         }
@@ -239,7 +242,7 @@ bool loadIdentityFiles(const std::string& folder, LoadedIdentity& result, std::s
         return false;
     }
 
-    if (legacyRead && keysMatch) std::remove(join(folder, kLegacyFile).c_str());
+    if (legacyRead && keysMatch) std::remove(pathIn(folder, kLegacyFile).c_str());
     std::string nickname;
     const bool nicknameRead = readProfileName(folder, nickname);
 

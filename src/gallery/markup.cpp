@@ -6,6 +6,8 @@
 
 #include <tinyxml2.h>
 
+#include "base/text.h"
+
 namespace gallery_page {
 namespace {
 
@@ -64,21 +66,13 @@ bool attributeIs(const tinyxml2::XMLElement& element, const char* name, const ch
     return actual != nullptr && std::strcmp(actual, value) == 0;
 }
 
-bool hexDigit(char c, std::uint32_t& value) {
-    if (c >= '0' && c <= '9') value = static_cast<std::uint32_t>(c - '0');
-    else if (c >= 'a' && c <= 'f') value = static_cast<std::uint32_t>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') value = static_cast<std::uint32_t>(c - 'A' + 10);
-    else return false;
-    return true;
-}
-
 bool themeColor(const char* content, std::uint32_t& color) {
     if (content == nullptr || std::strlen(content) != 7 || content[0] != '#') return false;
     std::uint32_t value = 0;
     for (int i = 1; i < 7; ++i) {
-        std::uint32_t digit = 0;
-        if (!hexDigit(content[i], digit)) return false;
-        value = (value << 4) | digit;
+        const int digit = base::hexValue(content[i]);
+        if (digit < 0) return false;
+        value = (value << 4) | static_cast<std::uint32_t>(digit);
     }
     color = value;
     return true;

@@ -7,6 +7,7 @@
 #include <sodium.h>
 
 #include "app/app.h"
+#include "base/text.h"
 #include "gallery/encoding.h"
 #include "gallery/hosts.h"
 #include "note/labels.h"
@@ -28,13 +29,6 @@ bool sendablePath(const std::string& path) {
         if (c <= 0x20 || c >= 0x7F || c == '#') return false;
     }
     return true;
-}
-
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 // Fetches a challenge, signs the request and returns the five authentication header lines.
@@ -88,8 +82,8 @@ bool parseGalleryChallenge(const std::vector<std::uint8_t>& reply, std::string& 
     if (length != nonce.size() * 2) return false;
     GalleryNonce decoded{};
     for (std::size_t i = 0; i < decoded.size(); ++i) {
-        const int high = hexValue(reply[2 * i]);
-        const int low = hexValue(reply[2 * i + 1]);
+        const int high = base::hexValue(static_cast<char>(reply[2 * i]));
+        const int low = base::hexValue(static_cast<char>(reply[2 * i + 1]));
         if (high < 0 || low < 0) return false;
         decoded[i] = static_cast<std::uint8_t>((high << 4) | low);
     }

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/utf8.h"
 #include "note/atomic_commit.h"
 #include "note/crc32.h"
 #include "note/validate.h"
@@ -242,7 +243,7 @@ public:
         const auto* p = take(length);
         if (p == nullptr) return false;
         const std::string_view view(reinterpret_cast<const char*>(p), length);
-        if (view.find('\0') != std::string_view::npos || !validUtf8(view)) return false;
+        if (view.find('\0') != std::string_view::npos || !base::validUtf8(view)) return false;
         out.assign(view);
         return true;
     }

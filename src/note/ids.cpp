@@ -4,6 +4,8 @@
 
 #include <sodium.h>
 
+#include "base/text.h"
+
 #include "note/hash.h"
 #include "note/labels.h"
 
@@ -20,17 +22,6 @@ void feed(Sha256& hash, std::string_view text) { hash.update(text.data(), text.s
 
 }  // namespace
 
-std::string hexText(const std::uint8_t* bytes, std::size_t length, bool upper) {
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string text;
-    text.reserve(length * 2);
-    for (std::size_t i = 0; i < length; ++i) {
-        text.push_back(digits[bytes[i] >> 4]);
-        text.push_back(digits[bytes[i] & 0x0F]);
-    }
-    return text;
-}
-
 bool hasPublicIdentity(const PublicIdentity& identity) {
     return !allZero(identity.publicKey) && !allZero(identity.deviceTag);
 }
@@ -44,7 +35,7 @@ std::string deriveWkid(const std::array<std::uint8_t, 32>& key, const std::array
     message.push_back(0);
     message.insert(message.end(), value.begin(), value.end());
     const Digest mac = hmacSha256(key, message.data(), message.size());
-    return hexText(mac.data(), 8, true);
+    return base::hexText(mac.data(), 8, true);
 }
 
 std::string deriveWkid(const PublicIdentity& identity) {
@@ -54,7 +45,7 @@ std::string deriveWkid(const PublicIdentity& identity) {
     hash.update(identity.publicKey.data(), identity.publicKey.size());
     hash.update(identity.deviceTag.data(), identity.deviceTag.size());
     const Digest digest = hash.finish();
-    return hexText(digest.data(), 8, true);
+    return base::hexText(digest.data(), 8, true);
 }
 
 std::string identityFingerprint(const PublicIdentity& identity) {
@@ -63,7 +54,7 @@ std::string identityFingerprint(const PublicIdentity& identity) {
     feed(hash, kFingerprintLabel);
     hash.update(identity.publicKey.data(), identity.publicKey.size());
     const Digest digest = hash.finish();
-    return hexText(digest.data(), digest.size(), false);
+    return base::hexText(digest.data(), digest.size(), false);
 }
 
 std::array<std::uint8_t, 16> deriveDeviceTag(const std::vector<std::uint8_t>& material) {

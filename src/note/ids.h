@@ -26,7 +26,4 @@ std::array<std::uint8_t, 16> deriveDeviceTag(const std::vector<std::uint8_t>& ma
 std::array<std::uint8_t, 32> deriveDeviceWrapKey(const std::vector<std::uint8_t>& material,
                                                  const std::array<std::uint8_t, 16>& salt);
 
-// Hex text of bytes: upper case for WKIDs, lower case for fingerprints.
-std::string hexText(const std::uint8_t* bytes, std::size_t length, bool upper);
-
 }  // namespace dulk

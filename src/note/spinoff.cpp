@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/utf8.h"
 #include "note/validate.h"
 
 namespace dulk {
@@ -19,7 +20,7 @@ bool createSpinoff(const Document& parent, std::string_view makerName, std::stri
         return false;
     }
     const bool nameOk = makerName.size() <= 128 && makerName.find('\0') == std::string_view::npos &&
-                        validUtf8(makerName);
+                        base::validUtf8(makerName);
     if (!nameOk || !isValidWkid(makerWkid) || !isValidWkid(newNoteWkid) || sameId(newNoteWkid, from.noteId) ||
         sameId(newNoteWkid, from.rootId) || createdAt < from.createdAt) {
         error = "invalid spin-off identity or creation time";

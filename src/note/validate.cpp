@@ -3,6 +3,8 @@
 #include <utility>
 #include <cstdint>
 
+#include "base/utf8.h"
+
 namespace dulk {
 
 namespace {
@@ -14,7 +16,7 @@ constexpr std::size_t kMaxTrackNameBytes = 64;
 
 bool hasZeroByte(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
-bool cleanText(std::string_view text) { return !hasZeroByte(text) && validUtf8(text); }
+bool cleanText(std::string_view text) { return !hasZeroByte(text) && base::validUtf8(text); }
 
 bool validTrack(const AudioTrack& track, std::size_t index, std::size_t frameCount, std::uint64_t samplesBefore) {
     if (track.name.size() > kMaxTrackNameBytes || !cleanText(track.name)) return false;
@@ -60,43 +62,6 @@ bool isValidWkid(std::string_view text) {
         if (c != '0') allZeroDigits = false;
     }
     return !allZeroDigits;
-}
-
-bool validUtf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (size - i < length) return false;
-        // Only the second byte has a narrowed range; the rest are plain continuation bytes.
-        if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 std::string upperId(std::string_view id) {

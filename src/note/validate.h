@@ -18,10 +18,6 @@ bool validateRead(const Document& document, std::size_t frameCount, std::string&
 // Exactly 16 hex digits (either case), not all "0".
 bool isValidWkid(std::string_view text);
 
-// Well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF). Zero bytes pass:
-// callers that refuse them check separately.
-bool validUtf8(std::string_view text);
-
 // The identifier with a-f turned into A-F; every other character is kept as it is.
 std::string upperId(std::string_view id);
 

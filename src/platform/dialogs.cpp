@@ -11,11 +11,12 @@
 #include <csignal>
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <thread>
 
+#include "base/text.h"
+#include "base/utf8.h"
 #include "platform/native.h"
 
 extern char** environ;
@@ -43,13 +44,9 @@ const Filter& filterOf(FileType type) {
     return filters[index < filters.size() ? index : 0];
 }
 
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool endsWithNoCase(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && upper(text.substr(text.size() - suffix.size())) == upper(suffix);
+    return text.size() >= suffix.size() &&
+           base::upperAscii(text.substr(text.size() - suffix.size())) == base::upperAscii(suffix);
 }
 
 int waitFor(pid_t pid) {
@@ -147,7 +144,7 @@ std::vector<std::string> zenityArguments(FileType type, const std::string& defau
     std::string patterns;
     for (const char* extension : filter.extensions) {
         const std::string pattern = std::string("*.") + extension;
-        patterns += (patterns.empty() ? "" : " ") + pattern + " " + upper(pattern);
+        patterns += (patterns.empty() ? "" : " ") + pattern + " " + base::upperAscii(pattern);
     }
     std::vector<std::string> arguments{"zenity", "--file-selection", "--modal"};
     if (attachTo != 0) arguments.push_back("--attach=" + std::to_string(attachTo));
@@ -171,13 +168,13 @@ std::string withDefaultExtension(const std::string& path, FileType type) {
 }
 
 std::string chooseFile(SDL_Window* window, FileType type, const std::string& defaultName) {
-    if (!validUtf8(defaultName)) return {};
+    if (!base::validUtf8(defaultName)) return {};
     std::string output;
     const bool chosen = runForOutput(zenityArguments(type, defaultName, x11WindowOf(window)), output);
     dropQueuedInput();
     if (!chosen) return {};
     if (!output.empty() && output.back() == '\n') output.pop_back();
-    if (output.empty() || output.front() != '/' || output.find('\n') != std::string::npos || !validUtf8(output)) {
+    if (output.empty() || output.front() != '/' || output.find('\n') != std::string::npos || !base::validUtf8(output)) {
         return {};
     }
     return defaultName.empty() ? output : withDefaultExtension(output, type);
@@ -185,7 +182,7 @@ std::string chooseFile(SDL_Window* window, FileType type, const std::string& def
 
 bool openLocation(const std::string& target) {
     // A target that looks like an option would be read as one by the opener.
-    if (target.empty() || target.front() == '-' || !validUtf8(target)) return false;
+    if (target.empty() || target.front() == '-' || !base::validUtf8(target)) return false;
     const pid_t pid = start({"xdg-open", target}, nullptr);
     if (pid < 0) return false;
     // The opener usually hands over and exits at once; some desktops keep it until the viewer

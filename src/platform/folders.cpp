@@ -1,4 +1,4 @@
-// Data folder, account name, secure random bytes and the UTF-8 check used at the system boundary.
+// Data folder, account name and secure random bytes.
 #include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/utf8.h"
 #include "platform/native.h"
 
 namespace desktop::native {
@@ -44,41 +45,6 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
-bool validUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        std::uint32_t code = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (text.size() - i <= static_cast<std::size_t>(extra)) return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        const bool overlong = (extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000);
-        if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
-}
-
 std::string dataDirectoryPath(const char* xdgDataHome, const char* home, const char* passwdHome) {
     std::string base;
     if (absolute(xdgDataHome)) {
@@ -111,7 +77,7 @@ std::string dataDirectory() {
     const passwd* own = ownEntry(entry, buffer);
     const std::string folder =
         dataDirectoryPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), own ? own->pw_dir : nullptr);
-    if (!validUtf8(folder) || !makeFolders(folder)) return {};
+    if (!base::validUtf8(folder) || !makeFolders(folder)) return {};
     return folder;
 }
 
@@ -121,7 +87,7 @@ std::string displayName() {
     const passwd* own = ownEntry(entry, buffer);
     if (own == nullptr || own->pw_name == nullptr) return {};
     std::string name = own->pw_name;
-    return validUtf8(name) ? name : std::string();
+    return base::validUtf8(name) ? name : std::string();
 }
 
 bool randomBytes(void* buffer, std::uint64_t count) {

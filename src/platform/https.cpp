@@ -3,11 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <mutex>
 #include <optional>
 
+#include "base/text.h"
+#include "base/utf8.h"
 #include "platform/native.h"
 #include "version.h"
 
@@ -121,11 +122,6 @@ bool pathAcceptable(const std::string& path) {
     return !path.empty() && path.front() == '/' && path.find_first_of("\r\n\\") == std::string::npos;
 }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The caller's header lines, plus blank overrides that keep curl from adding headers of its own.
 curl_slist* headerList(const std::string& headers, bool& ok) {
     curl_slist* list = nullptr;
@@ -138,7 +134,7 @@ curl_slist* headerList(const std::string& headers, bool& ok) {
         const std::string line = headers.substr(start, end - start);
         start = end + 2;
         if (line.empty()) continue;
-        const std::string name = lower(line.substr(0, line.find(':')));
+        const std::string name = base::lowerAscii(line.substr(0, line.find(':')));
         hasAccept = hasAccept || name == "accept";
         hasType = hasType || name == "content-type";
         hasExpect = hasExpect || name == "expect";
@@ -312,7 +308,7 @@ bool perform(const std::string& host, const std::string& method, const std::stri
         return false;
     }
     status = static_cast<int>(code);
-    if (responseHeaders != nullptr && !exchange.headerBlock.empty() && validUtf8(exchange.headerBlock)) {
+    if (responseHeaders != nullptr && !exchange.headerBlock.empty() && base::validUtf8(exchange.headerBlock)) {
         *responseHeaders = exchange.headerBlock;
     }
     if (exchange.tooLarge) {

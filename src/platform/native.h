@@ -17,7 +17,6 @@ std::string dataDirectory();
 std::string displayName();
 bool randomBytes(void* buffer, std::uint64_t count);
 bool freeSpace(const std::string& path, std::uint64_t& available);
-bool validUtf8(std::string_view text);
 // The data folder's path from the XDG variable, $HOME and the passwd home, in that order of
 // preference (the XDG one only when absolute); empty when none is usable.
 std::string dataDirectoryPath(const char* xdgDataHome, const char* home, const char* passwdHome);

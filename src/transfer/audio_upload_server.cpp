@@ -1,5 +1,7 @@
 #include "transfer/audio_upload_server.h"
 
+#include "base/paths.h"
+#include "base/text.h"
 #include "platform/desktop.h"
 #include "transfer/http.h"
 #include "transfer/pages.h"
@@ -71,8 +73,6 @@ void respond(int socket, int status, std::string_view reason, std::string_view c
 void respondText(int socket, int status, std::string_view reason, std::string_view text) {
     respond(socket, status, reason, transfer::kTextPlain, text.data(), text.size(), false);
 }
-
-std::string join(const std::string& folder, const char* name) { return folder + "/" + name; }
 
 bool parseUnsigned(const std::string& text, std::uint64_t& value) {
     if (text.empty()) return false;
@@ -227,8 +227,8 @@ void storePhotoUpload(Connection& c, std::string_view buffered, std::uint64_t le
         respondText(c.socket, 400, "Bad Request", "Processed photo has an invalid canvas size.");
         return;
     }
-    const std::string pixels = join(c.state.uploadDir, "photo-transfer.rgba");
-    const std::string options = join(c.state.uploadDir, "photo-transfer.cfg");
+    const std::string pixels = base::join(c.state.uploadDir, "photo-transfer.rgba");
+    const std::string options = base::join(c.state.uploadDir, "photo-transfer.cfg");
     const int file = createFile(pixels);
     if (file < 0) {
         respondText(c.socket, 500, "Internal Server Error", "Could not open the photo transfer file.");
@@ -270,7 +270,7 @@ void upload(Connection& c, bool photo, const transfer::RequestHead& head, std::s
     std::uint64_t length = 0;
     const bool haveLength = parseUnsigned(head.header("content-length"), length);
     if (photo) {
-        const std::string type = transfer::lowerAscii(head.header("content-type"));
+        const std::string type = base::lowerAscii(head.header("content-type"));
         if (!haveLength || length != kPhotoBytes || type != "application/octet-stream") {
             respondText(c.socket, 413, "Payload Too Large", "Send a processed 600 by 360 RGBA photo.");
             return;
@@ -291,7 +291,7 @@ void upload(Connection& c, bool photo, const transfer::RequestHead& head, std::s
         respondText(c.socket, 413, "Payload Too Large", "A sound-effect WAV must be under 3 MiB.");
         return;
     }
-    const std::string type = transfer::lowerAscii(head.header("content-type"));
+    const std::string type = base::lowerAscii(head.header("content-type"));
     if (type != "audio/wav" && type != "audio/x-wav" && type != "application/octet-stream") {
         respondText(c.socket, 415, "Unsupported Media Type", "Select a WAV audio file.");
         return;
@@ -455,7 +455,7 @@ bool AudioUploadServer::start(const std::string& bindAddress, const std::string&
         error = "Could not create a secure upload session.";
         return false;
     }
-    fresh->token = transfer::lowerHex(secret, sizeof secret);
+    fresh->token = base::hexText(secret, sizeof secret, false);
 
     const auto serve = [fresh](int socket, std::uint32_t peer) { serveClient(*fresh, socket, peer); };
     switch (fresh->loop.start(bindAddress, kPort, serve)) {

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "base/text.h"
+
 namespace transfer {
 namespace {
 
@@ -150,25 +152,6 @@ bool constantTimeEqual(std::string_view a, std::string_view b) {
     return difference == 0;
 }
 
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-std::string lowerHex(const unsigned char* bytes, std::size_t size) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(size * 2);
-    for (std::size_t i = 0; i < size; ++i) {
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 15];
-    }
-    return text;
-}
-
 std::string RequestHead::header(const std::string& name) const {
     const auto found = headers.find(name);
     return found == headers.end() ? std::string() : found->second;
@@ -195,7 +178,7 @@ HeadError parseRequestHead(std::string_view head, RequestHead& out) {
         const std::string_view line = head.substr(start, end - start);
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) return HeadError::Header;
-        parsed.headers[lowerAscii(trim(line.substr(0, colon)))] = std::string(trim(line.substr(colon + 1)));
+        parsed.headers[base::lowerAscii(trim(line.substr(0, colon)))] = std::string(trim(line.substr(colon + 1)));
         start = end + 2;
     }
     out = std::move(parsed);
@@ -274,7 +257,7 @@ bool foreignRequest(std::string_view head, std::string_view address, std::uint16
         start = end;
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        const std::string name = lowerAscii(trim(line.substr(0, colon)));
+        const std::string name = base::lowerAscii(trim(line.substr(0, colon)));
         const std::string_view value = trim(line.substr(colon + 1));
         if (name == "host") {
             if (++hosts > 1 || value != host) return true;

@@ -60,12 +60,6 @@ inline constexpr std::string_view kTextPlain = "text/plain; charset=utf-8";
 // and the lengths take part in the result.
 bool constantTimeEqual(std::string_view a, std::string_view b);
 
-// A to Z become a to z; every other byte stays.
-std::string lowerAscii(std::string_view text);
-
-// Bytes as lower-case hexadecimal, high nibble first.
-std::string lowerHex(const unsigned char* bytes, std::size_t size);
-
 // One request head (the bytes before the blank line).
 struct RequestHead {
     std::string method;

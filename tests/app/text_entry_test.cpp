@@ -1,3 +1,4 @@
+#include "base/utf8.h"
 #include "app/text_entry.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ TEST_P(ValidUtf8, StopsAtTheFirstSequenceANoteWouldRefuse) {
     const std::size_t length = validUtf8Length(text);
     EXPECT_EQ(length, GetParam().valid);
     // The note format's own check is the oracle: the kept part passes, and a cut text did not.
-    EXPECT_TRUE(dulk::validUtf8(text.substr(0, length)));
-    EXPECT_EQ(dulk::validUtf8(text), length == text.size());
+    EXPECT_TRUE(base::validUtf8(text.substr(0, length)));
+    EXPECT_EQ(base::validUtf8(text), length == text.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ValidUtf8,
@@ -59,7 +60,7 @@ TEST(EntryTyping, PasteDropsLineBreaksAndEverythingFromABadSequenceOn) {
     EXPECT_EQ(buffer, "xabcd");
     pasteIntoEntry(buffer, "ok\xFF\xFEtail");
     EXPECT_EQ(buffer, "xabcdok");
-    EXPECT_TRUE(dulk::validUtf8(buffer));
+    EXPECT_TRUE(base::validUtf8(buffer));
 }
 
 TEST(EntryTyping, BackspaceRemovesAWholeCharacter) {

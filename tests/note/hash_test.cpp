@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "note/hash.h"
 #include "note/ids.h"
 
 namespace {
 
-std::string hex(const dulk::Digest& digest) { return dulk::hexText(digest.data(), digest.size(), false); }
+std::string hex(const dulk::Digest& digest) { return base::hexText(digest.data(), digest.size(), false); }
 
 std::string sha256(const std::string& message) {
     dulk::Sha256 hash;

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "base/text.h"
 #include "note/ids.h"
 #include "note/labels.h"
 
@@ -33,7 +34,7 @@ dulk::PublicIdentity identity(std::uint8_t tagStart = 0xA0) {
 
 template <std::size_t N>
 std::string hex(const std::array<std::uint8_t, N>& bytes) {
-    return dulk::hexText(bytes.data(), N, false);
+    return base::hexText(bytes.data(), N, false);
 }
 
 struct LabelCase {
@@ -120,12 +121,6 @@ TEST(DeriveDeviceWrapKey, MatchesGoldenValues) {
               "83c4430e668edc6d5200ec87466051b00cff7ceb459ee40a9eef4d94b7e54062");
     EXPECT_EQ(hex(dulk::deriveDeviceWrapKey({}, salt)),
               "2218a9c1df1af920d5f8847ca060b2ab4c307ef72dfd18fbcbaa968185f47ad5");
-}
-
-TEST(HexText, UpperForWkidsLowerForFingerprints) {
-    const std::uint8_t bytes[] = {0x00, 0x9f, 0xa0, 0xff};
-    EXPECT_EQ(dulk::hexText(bytes, 4, true), "009FA0FF");
-    EXPECT_EQ(dulk::hexText(bytes, 4, false), "009fa0ff");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include "base/text.h"
 #include "note/body_format.h"
 #include "note/hash.h"
 #include "note/ids.h"
@@ -39,7 +40,7 @@ struct Fixture {
 };
 
 std::string identityHex(const dulk::PublicIdentity& id) {
-    return dulk::hexText(id.publicKey.data(), 32, false) + dulk::hexText(id.deviceTag.data(), 16, false);
+    return base::hexText(id.publicKey.data(), 32, false) + base::hexText(id.deviceTag.data(), 16, false);
 }
 
 // Appends a public footer signed with `signer`, the way the layout describes it, to any body.

@@ -6,6 +6,7 @@
 
 #include <sodium.h>
 
+#include "base/text.h"
 #include "note/ids.h"
 #include "note/signing.h"
 #include "support/run_command.h"
@@ -19,7 +20,7 @@ std::vector<std::uint8_t> fromHex(const std::string& text) {
 }
 
 std::string hex(const void* bytes, std::size_t length) {
-    return dulk::hexText(static_cast<const std::uint8_t*>(bytes), length, false);
+    return base::hexText(static_cast<const std::uint8_t*>(bytes), length, false);
 }
 
 // An identity whose key pair comes from a fixed seed.

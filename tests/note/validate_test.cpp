@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "base/utf8.h"
 #include "note/validate.h"
 #include "support/note_builders.h"
 
@@ -294,7 +295,7 @@ void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 class Utf8Table : public testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Table, AcceptsOnlyWellFormedText) {
-    EXPECT_EQ(dulk::validUtf8(GetParam().bytes), GetParam().valid);
+    EXPECT_EQ(base::validUtf8(GetParam().bytes), GetParam().valid);
     dulk::Document note = minimalNote();
     note.metadata.title = GetParam().bytes;
     std::string error;
@@ -327,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, Utf8Table, testing::Values(
     caseName<Utf8Case>);
 
 TEST(Utf8Table, ZeroBytePassesThePredicateButNotAText) {
-    EXPECT_TRUE(dulk::validUtf8(std::string("a\0b", 3)));
+    EXPECT_TRUE(base::validUtf8(std::string("a\0b", 3)));
 }
 
 TEST(IsValidWkid, Table) {

@@ -77,15 +77,6 @@ TEST(ConstantTimeEqual, NeedsTheSameLengthAndBytes) {
     EXPECT_FALSE(transfer::constantTimeEqual("", "x"));
 }
 
-TEST(LowerHex, WritesTheHighNibbleFirst) {
-    const unsigned char bytes[] = {0x00, 0x0f, 0xa5, 0xff};
-    EXPECT_EQ(transfer::lowerHex(bytes, sizeof bytes), "000fa5ff");
-}
-
-TEST(LowerAscii, ChangesOnlyCapitalLetters) {
-    EXPECT_EQ(transfer::lowerAscii("Audio/WAV; X=\xC3\x89"), "audio/wav; x=\xC3\x89");
-}
-
 TEST(ResponseHead, HasTheFixedLinesInOrder) {
     EXPECT_EQ(transfer::responseHead(404, "Not Found", "text/plain; charset=utf-8", 10, false),
               "HTTP/1.1 404 Not Found\r\n"
