@@ -330,9 +330,11 @@ public:
     void refreshGalleryComments();
     void postGalleryComment();
     // The text entry's gallery commits: the bio of the user's own room, and the connection code
-    // that links this installation to a web account.
+    // that links this installation to a web account (its "Get a connection code" opens the gallery
+    // site's page that shows one).
     void saveGalleryBio(const std::string& bio);
     void linkGalleryAccount(const std::string& entered);
+    void openGalleryConnectionsPage();
     void loadGalleryPostChannels();
     void finishGalleryLoad(bool ok);
     void performGalleryUpload(std::uint64_t index, bool locked, const gallery_page::Button& channel);

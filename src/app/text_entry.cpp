@@ -9,8 +9,6 @@
 #include "app/colors.h"
 #include "app/dialog_frame.h"
 #include "app/util.h"
-#include "gallery/hosts.h"
-#include "platform/desktop.h"
 
 std::size_t validUtf8Length(const std::string& text) {
     std::size_t i = 0;
@@ -132,7 +130,7 @@ void App::renderTextEntry(int x, int y, int w, int) {
     fill(x + 60 - 3 + typed.x + 2, y + 132 + 1 + lineHeight / 10, 2, lineHeight - lineHeight / 5, INK);
     if (textEntry.kind == TextEntryKind::GalleryConnectionCode &&
         pill("Get a connection code", x + 171, y + 319, 278, 47, false, 17, "button_on")) {
-        desktop::openLocation("https://" + galleryHost() + "/settings#connections");
+        openGalleryConnectionsPage();
     }
     if (pill("Cancel", x + 92, y + 244, 160, 48, false, 19, "button_on")) {
         cancelEntry(*this);

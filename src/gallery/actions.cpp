@@ -7,10 +7,12 @@
 #include "app/util.h"
 #include "gallery/encoding.h"
 #include "gallery/forms.h"
+#include "gallery/hosts.h"
 #include "gallery/identity_file.h"
 #include "note/ids.h"
 #include "note/sibling_file.h"
 #include "note/signed_file.h"
+#include "platform/desktop.h"
 
 namespace {
 
@@ -242,6 +244,8 @@ void App::saveGalleryBio(const std::string& bio) {
     }
     setToast("Gallery profile saved");
 }
+
+void App::openGalleryConnectionsPage() { desktop::openLocation("https://" + galleryHost() + "/settings#connections"); }
 
 void App::linkGalleryAccount(const std::string& entered) {
     std::string code;

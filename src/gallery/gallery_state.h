@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/item.h"
 #include "app/shell_types.h"
 #include "gallery/markup.h"
-#include "library/item.h"
 #include "note/model.h"
 
 struct SDL_Texture;

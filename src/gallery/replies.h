@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/item.h"
 #include "gallery/gallery_state.h"
-#include "library/item.h"
 
 namespace gallery_reply {
 

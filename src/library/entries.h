@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "library/item.h"
+#include "app/item.h"
 #include "note/model.h"
 
 namespace library {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "library/item.h"
+#include "app/item.h"
 
 namespace library {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "library/item.h"
+#include "app/item.h"
 #include "library/scan_cache.h"
 #include "note/signed_file.h"
 

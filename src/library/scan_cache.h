@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "library/item.h"
+#include "app/item.h"
 
 namespace library {
 

@@ -1,4 +1,5 @@
-// The entry of the library list, also used for the gallery and profile lists.
+// The entry of the library list, also used for the gallery and profile lists: both feature modules
+// fill it, so it lives with the shell they share.
 #pragma once
 
 #include <cstdint>
