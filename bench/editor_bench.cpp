@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "composite_frames.h"
-#include "editor/compositing.h"
+#include "note/display_composite.h"
 #include "editor/edit_context.h"
 #include "editor/fill.h"
 #include "editor/stroke.h"
@@ -69,9 +69,9 @@ static void BM_CompositeFrameTexture(benchmark::State& state) {
         palette[41].a = 128;
         palette[43].a = 60;
     }
-    std::vector<std::uint8_t> rgba(editor::kFrameRgbaBytes);
+    std::vector<std::uint8_t> rgba(dulk::kFrameRgbaBytes);
     for (auto _ : state) {
-        editor::compositeFrameTexture(frame, palette, rgba.data());
+        dulk::compositeFrameTexture(frame, palette, rgba.data());
         benchmark::DoNotOptimize(rgba.data());
     }
 }
@@ -80,9 +80,9 @@ BENCHMARK(BM_CompositeFrameTexture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMi
 static void BM_CompositeThumbnail(benchmark::State& state) {
     const dulk::Frame frame = busyFrame();
     const auto palette = dulk::defaultPalette();
-    std::vector<std::uint8_t> rgba(editor::kFrameRgbaBytes);
+    std::vector<std::uint8_t> rgba(dulk::kFrameRgbaBytes);
     for (auto _ : state) {
-        editor::compositeThumbnail(frame, palette, rgba.data());
+        dulk::compositeThumbnail(frame, palette, rgba.data());
         benchmark::DoNotOptimize(rgba.data());
     }
 }

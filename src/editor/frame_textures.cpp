@@ -4,18 +4,18 @@
 #include <vector>
 
 #include "app/app.h"
-#include "editor/compositing.h"
+#include "note/display_composite.h"
 
 SDL_Texture* App::frameTexture(std::uint64_t index) {
     if (!note.open || index >= note.document.frames.size() || renderer == nullptr) return nullptr;
     if (SDL_Texture* cached = frameCache.find(index)) return cached;
     std::vector<std::uint8_t> rgba;
     try {
-        rgba.resize(editor::kFrameRgbaBytes);
+        rgba.resize(dulk::kFrameRgbaBytes);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    if (!editor::compositeFrameTexture(note.document.frames[index], note.document.palette, rgba.data())) {
+    if (!dulk::compositeFrameTexture(note.document.frames[index], note.document.palette, rgba.data())) {
         return nullptr;
     }
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), dulk::kCanvasWidth, dulk::kCanvasHeight, 32,

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "editor/compositing.h"
+#include "note/display_composite.h"
 #include "note/signed_file.h"
 
 namespace library {
@@ -16,7 +16,7 @@ std::size_t thumbnailFrame(const dulk::Document& note) {
 
 bool thumbnailPixels(const dulk::Document& note, std::uint8_t* rgba) {
     if (note.frames.empty()) return false;
-    return editor::compositeThumbnail(note.frames[thumbnailFrame(note)], note.palette, rgba);
+    return dulk::compositeThumbnail(note.frames[thumbnailFrame(note)], note.palette, rgba);
 }
 
 }  // namespace library
@@ -33,7 +33,7 @@ SDL_Texture* App::thumbTexture(const Item& item) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, dulk::kCanvasWidth, dulk::kCanvasHeight, 32,
                                                           SDL_PIXELFORMAT_ABGR8888);
     if (surface == nullptr) return nullptr;
-    std::vector<std::uint8_t> rgba(editor::kFrameRgbaBytes);
+    std::vector<std::uint8_t> rgba(dulk::kFrameRgbaBytes);
     if (!library::thumbnailPixels(cover, rgba.data())) {
         SDL_FreeSurface(surface);
         return nullptr;

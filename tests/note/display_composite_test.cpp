@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/compositing.h"
+#include "note/display_composite.h"
 
 namespace {
 
@@ -79,15 +79,15 @@ dulk::Frame randomFrame(std::mt19937& rng, int colours = 256) {
     return frame;
 }
 
-TEST(Compositing, MatchesThePlainFormulasOnRandomFrames) {
+TEST(DisplayCompositing, MatchesThePlainFormulasOnRandomFrames) {
     std::mt19937 rng(7);
     for (const auto& [binary, colours] : {std::pair{false, 256}, std::pair{true, 256}, std::pair{false, 6}}) {
         const Palette palette = randomPalette(rng, binary);
         const dulk::Frame frame = randomFrame(rng, colours);
-        std::vector<std::uint8_t> texture(editor::kFrameRgbaBytes);
-        std::vector<std::uint8_t> thumb(editor::kFrameRgbaBytes);
-        ASSERT_TRUE(editor::compositeFrameTexture(frame, palette, texture.data()));
-        ASSERT_TRUE(editor::compositeThumbnail(frame, palette, thumb.data()));
+        std::vector<std::uint8_t> texture(dulk::kFrameRgbaBytes);
+        std::vector<std::uint8_t> thumb(dulk::kFrameRgbaBytes);
+        ASSERT_TRUE(dulk::compositeFrameTexture(frame, palette, texture.data()));
+        ASSERT_TRUE(dulk::compositeThumbnail(frame, palette, thumb.data()));
         for (std::size_t p = 0; p < dulk::kLayerSize; ++p) {
             ASSERT_EQ(pixelAt(texture, p), referenceFrameTexture(frame, palette, p)) << "pixel " << p;
             ASSERT_EQ(pixelAt(thumb, p), referenceThumbnail(frame, palette, p)) << "pixel " << p;
@@ -95,65 +95,65 @@ TEST(Compositing, MatchesThePlainFormulasOnRandomFrames) {
     }
 }
 
-TEST(Compositing, HalfAlphaOverOpaqueIsTheRoundedWeightedMean) {
+TEST(DisplayCompositing, HalfAlphaOverOpaqueIsTheRoundedWeightedMean) {
     Palette palette = dulk::defaultPalette();
     palette[40] = {200, 100, 0, 128};
     palette[41] = {0, 50, 255, 255};
     dulk::Frame frame;
     frame.layers[0][0] = 40;
     frame.layers[3][0] = 41;
-    std::vector<std::uint8_t> rgba(editor::kFrameRgbaBytes);
-    ASSERT_TRUE(editor::compositeFrameTexture(frame, palette, rgba.data()));
+    std::vector<std::uint8_t> rgba(dulk::kFrameRgbaBytes);
+    ASSERT_TRUE(dulk::compositeFrameTexture(frame, palette, rgba.data()));
     // (128 s + 127 d + 127) / 255 per channel, alpha stays 255.
     EXPECT_EQ(pixelAt(rgba, 0), (Rgba{(128 * 200 + 127) / 255, (128 * 100 + 127 * 50 + 127) / 255,
                                       (127 * 255 + 127) / 255, 255}));
-    ASSERT_TRUE(editor::compositeThumbnail(frame, palette, rgba.data()));
+    ASSERT_TRUE(dulk::compositeThumbnail(frame, palette, rgba.data()));
     EXPECT_EQ(pixelAt(rgba, 0), (Rgba{(128 * 200) / 255, (128 * 100 + 50 * 127) / 255, (255 * 127) / 255, 255}));
 }
 
-TEST(Compositing, TheTopLayerHidesOpaqueLayersBelow) {
+TEST(DisplayCompositing, TheTopLayerHidesOpaqueLayersBelow) {
     const Palette palette = dulk::defaultPalette();
     dulk::Frame frame;
     frame.layers[0][5] = 5;
     frame.layers[3][5] = 9;
     frame.layers[3][6] = 9;
-    std::vector<std::uint8_t> rgba(editor::kFrameRgbaBytes);
-    ASSERT_TRUE(editor::compositeFrameTexture(frame, palette, rgba.data()));
+    std::vector<std::uint8_t> rgba(dulk::kFrameRgbaBytes);
+    ASSERT_TRUE(dulk::compositeFrameTexture(frame, palette, rgba.data()));
     EXPECT_EQ(pixelAt(rgba, 5), (Rgba{palette[5].r, palette[5].g, palette[5].b, 255}));
     EXPECT_EQ(pixelAt(rgba, 6), (Rgba{palette[9].r, palette[9].g, palette[9].b, 255}));
 }
 
-TEST(Compositing, AnEmptyFrameIsTransparentWhateverIndexZeroSays) {
+TEST(DisplayCompositing, AnEmptyFrameIsTransparentWhateverIndexZeroSays) {
     Palette palette = dulk::defaultPalette();
     palette[0] = {255, 255, 255, 255};
     const dulk::Frame frame;
-    std::vector<std::uint8_t> rgba(editor::kFrameRgbaBytes, 0xAB);
-    ASSERT_TRUE(editor::compositeFrameTexture(frame, palette, rgba.data()));
+    std::vector<std::uint8_t> rgba(dulk::kFrameRgbaBytes, 0xAB);
+    ASSERT_TRUE(dulk::compositeFrameTexture(frame, palette, rgba.data()));
     EXPECT_TRUE(std::all_of(rgba.begin(), rgba.end(), [](std::uint8_t v) { return v == 0; }));
 }
 
-TEST(Compositing, ALayerOfTheWrongSizeLeavesTheOutputUntouched) {
+TEST(DisplayCompositing, ALayerOfTheWrongSizeLeavesTheOutputUntouched) {
     dulk::Frame frame;
     frame.layers[2].resize(10);
-    std::vector<std::uint8_t> rgba(editor::kFrameRgbaBytes, 0xAB);
-    EXPECT_FALSE(editor::compositeFrameTexture(frame, dulk::defaultPalette(), rgba.data()));
-    EXPECT_FALSE(editor::compositeThumbnail(frame, dulk::defaultPalette(), rgba.data()));
+    std::vector<std::uint8_t> rgba(dulk::kFrameRgbaBytes, 0xAB);
+    EXPECT_FALSE(dulk::compositeFrameTexture(frame, dulk::defaultPalette(), rgba.data()));
+    EXPECT_FALSE(dulk::compositeThumbnail(frame, dulk::defaultPalette(), rgba.data()));
     EXPECT_EQ(rgba[0], 0xAB);
 }
 
-TEST(Compositing, TranslucentWhiteOverTranslucentWhiteStaysWhite) {
+TEST(DisplayCompositing, TranslucentWhiteOverTranslucentWhiteStaysWhite) {
     // The formulas as written give 256 here, which would wrap round to black.
     std::uint8_t texture[4] = {255, 255, 255, 128};
     std::uint8_t thumb[4] = {255, 255, 255, 254};
-    editor::blendFrameTexture(dulk::Color{255, 255, 255, 1}, texture);
-    editor::blendThumbnail(dulk::Color{255, 255, 255, 254}, thumb);
+    dulk::blendFrameTexture(dulk::Color{255, 255, 255, 1}, texture);
+    dulk::blendThumbnail(dulk::Color{255, 255, 255, 254}, thumb);
     EXPECT_EQ((Rgba{texture[0], texture[1], texture[2]}), (Rgba{255, 255, 255}));
     EXPECT_EQ((Rgba{thumb[0], thumb[1], thumb[2]}), (Rgba{255, 255, 255}));
 }
 
 // Every pair of alphas, with channels at the extremes and the middle, against the formulas written
 // out with plain divisions (a channel held at 255 where the texture formula reaches 256).
-TEST(Compositing, TheStepsMatchThePlainFormulasForEveryPairOfAlphas) {
+TEST(DisplayCompositing, TheStepsMatchThePlainFormulasForEveryPairOfAlphas) {
     const int channels[] = {0, 1, 127, 128, 254, 255};
     for (int sa = 0; sa < 256; ++sa) {
         for (int da = 0; da < 256; ++da) {
@@ -164,8 +164,8 @@ TEST(Compositing, TheStepsMatchThePlainFormulasForEveryPairOfAlphas) {
                     std::uint8_t texture[4] = {static_cast<std::uint8_t>(dst), static_cast<std::uint8_t>(dst),
                                                static_cast<std::uint8_t>(255 - dst), static_cast<std::uint8_t>(da)};
                     std::uint8_t thumb[4] = {texture[0], texture[1], texture[2], texture[3]};
-                    editor::blendFrameTexture(s, texture);
-                    editor::blendThumbnail(s, thumb);
+                    dulk::blendFrameTexture(s, texture);
+                    dulk::blendThumbnail(s, thumb);
                     const int textureA = sa + ((255 - sa) * da + 127) / 255;
                     const int thumbA = sa + da * (255 - sa) / 255;
                     Rgba expectTexture{0, 0, 0, textureA};
@@ -192,12 +192,12 @@ TEST(Compositing, TheStepsMatchThePlainFormulasForEveryPairOfAlphas) {
     }
 }
 
-TEST(Compositing, TheTwoFormulasRoundDifferently) {
+TEST(DisplayCompositing, TheTwoFormulasRoundDifferently) {
     const dulk::Color source{100, 100, 100, 100};
     std::uint8_t texture[4] = {10, 10, 10, 100};
     std::uint8_t thumb[4] = {10, 10, 10, 100};
-    editor::blendFrameTexture(source, texture);
-    editor::blendThumbnail(source, thumb);
+    dulk::blendFrameTexture(source, texture);
+    dulk::blendThumbnail(source, thumb);
     EXPECT_EQ((Rgba{texture[0], texture[1], texture[2], texture[3]}), (Rgba{66, 66, 66, 161}));
     EXPECT_EQ((Rgba{thumb[0], thumb[1], thumb[2], thumb[3]}), (Rgba{66, 66, 66, 160}));
 }

@@ -1,11 +1,11 @@
-#include "editor/compositing.h"
+#include "note/display_composite.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "note/composite_layers.h"
 
-namespace editor {
+namespace dulk {
 
 namespace {
 
@@ -32,7 +32,7 @@ struct Weights {
     std::uint32_t alpha, keep, red, green, blue;
 };
 
-Weights weigh(const dulk::Color& c) {
+Weights weigh(const Color& c) {
     return {c.a, 255u - c.a, c.r * static_cast<std::uint32_t>(c.a), c.g * static_cast<std::uint32_t>(c.a),
             c.b * static_cast<std::uint32_t>(c.a)};
 }
@@ -48,7 +48,7 @@ inline std::uint32_t frameTextureStep(std::uint32_t pixel, const Weights& w) {
     const std::uint32_t r = divide(w.red + channel(pixel, 0) * below / 255 + half, outA);
     const std::uint32_t g = divide(w.green + channel(pixel, 8) * below / 255 + half, outA);
     const std::uint32_t b = divide(w.blue + channel(pixel, 16) * below / 255 + half, outA);
-    return dulk::detail::packPixel(std::min(r, 255u), std::min(g, 255u), std::min(b, 255u), outA);
+    return detail::packPixel(std::min(r, 255u), std::min(g, 255u), std::min(b, 255u), outA);
 }
 
 inline std::uint32_t thumbnailStep(std::uint32_t pixel, const Weights& w) {
@@ -58,45 +58,43 @@ inline std::uint32_t thumbnailStep(std::uint32_t pixel, const Weights& w) {
     const std::uint32_t r = divide(w.red + channel(pixel, 0) * below / 255, outA);
     const std::uint32_t g = divide(w.green + channel(pixel, 8) * below / 255, outA);
     const std::uint32_t b = divide(w.blue + channel(pixel, 16) * below / 255, outA);
-    return dulk::detail::packPixel(std::min(r, 255u), std::min(g, 255u), std::min(b, 255u), outA);
+    return detail::packPixel(std::min(r, 255u), std::min(g, 255u), std::min(b, 255u), outA);
 }
 
 template <std::uint32_t (*Step)(std::uint32_t, const Weights&)>
 struct PaletteBlend {
     Weights weights[256];
-    explicit PaletteBlend(const std::array<dulk::Color, 256>& palette) {
+    explicit PaletteBlend(const std::array<Color, 256>& palette) {
         for (std::size_t i = 0; i < 256; ++i) weights[i] = weigh(palette[i]);
     }
     std::uint32_t operator()(std::uint32_t pixel, std::uint8_t i) const { return Step(pixel, weights[i]); }
 };
 
 template <typename Blend>
-bool composite(const dulk::Frame& frame, const std::array<dulk::Color, 256>& palette, std::uint8_t* rgba) {
+bool composite(const Frame& frame, const std::array<Color, 256>& palette, std::uint8_t* rgba) {
     for (const auto& layer : frame.layers) {
-        if (layer.size() != dulk::kLayerSize) return false;
+        if (layer.size() != kLayerSize) return false;
     }
-    dulk::compositeLayers(frame, palette, 0, Blend(palette), rgba, dulk::kCanvasWidth * 4);
+    compositeLayers(frame, palette, 0, Blend(palette), rgba, kCanvasWidth * 4);
     return true;
 }
 
 }  // namespace
 
-void blendFrameTexture(const dulk::Color& s, std::uint8_t* pixel) {
-    dulk::detail::storePixel(pixel, frameTextureStep(dulk::detail::loadPixel(pixel), weigh(s)));
+void blendFrameTexture(const Color& s, std::uint8_t* pixel) {
+    detail::storePixel(pixel, frameTextureStep(detail::loadPixel(pixel), weigh(s)));
 }
 
-void blendThumbnail(const dulk::Color& s, std::uint8_t* pixel) {
-    dulk::detail::storePixel(pixel, thumbnailStep(dulk::detail::loadPixel(pixel), weigh(s)));
+void blendThumbnail(const Color& s, std::uint8_t* pixel) {
+    detail::storePixel(pixel, thumbnailStep(detail::loadPixel(pixel), weigh(s)));
 }
 
-bool compositeFrameTexture(const dulk::Frame& frame, const std::array<dulk::Color, 256>& palette,
-                           std::uint8_t* rgba) {
+bool compositeFrameTexture(const Frame& frame, const std::array<Color, 256>& palette, std::uint8_t* rgba) {
     return composite<PaletteBlend<frameTextureStep>>(frame, palette, rgba);
 }
 
-bool compositeThumbnail(const dulk::Frame& frame, const std::array<dulk::Color, 256>& palette,
-                        std::uint8_t* rgba) {
+bool compositeThumbnail(const Frame& frame, const std::array<Color, 256>& palette, std::uint8_t* rgba) {
     return composite<PaletteBlend<thumbnailStep>>(frame, palette, rgba);
 }
 
-}  // namespace editor
+}  // namespace dulk
