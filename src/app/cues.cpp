@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/util.h"
+#include "base/paths.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int cueChannel(const std::string& cue) {
 void App::loadCues() {
     int loaded = 0;
     for (const CueFile& row : kCueTable) {
-        const std::string path = join(assetDir, std::string("sfx/") + row.file + ".wav");
+        const std::string path = base::join(assetDir, std::string("sfx/") + row.file + ".wav");
         SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
         if (file == nullptr) continue;
         // The stream is closed here: the mixer leaks it when a file does not decode.

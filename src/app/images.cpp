@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/colors.h"
 #include "app/util.h"
+#include "base/paths.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ SDL_Surface* loadSurface(const std::string& full) {
 SDL_Texture* App::image(const std::string& path) {
     const auto found = imageCache.find(path);
     if (found != imageCache.end()) return found->second;
-    const std::string full = join(assetDir, path);
+    const std::string full = base::join(assetDir, path);
     SDL_Texture* texture = nullptr;
     if (endsWith(path, ".svg")) {
         if (SDL_Surface* surface = loadSurface(full)) {
@@ -51,7 +52,7 @@ void App::drawImage(const std::string& path, int x, int y, int w, int h) {
 SDL_Texture* App::whiteImage(const std::string& path) {
     const auto found = whiteImageCache.find(path);
     if (found != whiteImageCache.end()) return found->second;
-    const std::string full = join(assetDir, path);
+    const std::string full = base::join(assetDir, path);
     SDL_Surface* loaded = loadSurface(full);
     if (loaded == nullptr) {
         logStartup("white icon load failed: " + full + " :: " + SDL_GetError());

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app/app.h"
-#include "app/util.h"
+#include "base/paths.h"
 
 int speedForFps(int fps) {
     constexpr std::array<int, 8> rates = {3, 5, 8, 12, 15, 18, 24, 30};
@@ -50,7 +50,7 @@ std::string preferencesLine(const PreferencesState& p) {
 }
 
 void App::savePreferences() {
-    std::ofstream file(join(dataDir, "preferences.ini"), std::ios::trunc);
+    std::ofstream file(base::join(dataDir, "preferences.ini"), std::ios::trunc);
     if (!file) return;
     file << preferencesLine(preferences);
 }

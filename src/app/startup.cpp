@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/app.h"
+#include "base/paths.h"
 #include "platform/desktop.h"
 #include "app/preferences.h"
 #include "app/startup_files.h"
@@ -15,7 +16,7 @@ void logStartup(const std::string& message, bool fresh) {
     std::fprintf(stderr, "%s\n", message.c_str());
     const std::string folder = desktop::dataDirectory();
     if (folder.empty()) return;
-    std::ofstream file(join(folder, "startup.log"), std::ios::binary | (fresh ? std::ios::trunc : std::ios::app));
+    std::ofstream file(base::join(folder, "startup.log"), std::ios::binary | (fresh ? std::ios::trunc : std::ios::app));
     if (file) file << message << "\n";
 }
 
@@ -66,7 +67,7 @@ bool App::findFolders() {
         SDL_free(base);
         // SDL ends the folder with a separator; join adds its own.
         if (!folder.empty() && folder.back() == '/') folder.pop_back();
-        assetDir = join(folder, "assets");
+        assetDir = base::join(folder, "assets");
     }
 
     dataDir = desktop::dataDirectory();
@@ -75,14 +76,14 @@ bool App::findFolders() {
     const std::string account = desktop::displayName();
     if (!account.empty()) user.nickname = utf8Prefix(account, 24);
 
-    library.root = join(dataDir, "tamberlinos");
-    exportDir = join(dataDir, "exports");
-    importDir = join(dataDir, "import");
+    library.root = base::join(dataDir, "tamberlinos");
+    exportDir = base::join(dataDir, "exports");
+    importDir = base::join(dataDir, "import");
     ensureDir(dataDir);
     ensureDir(library.root);
     ensureDir(exportDir);
     ensureDir(importDir);
-    ensureDir(join(library.root, library.folder));
+    ensureDir(base::join(library.root, library.folder));
     return true;
 }
 
@@ -91,13 +92,13 @@ bool App::readUserFiles() {
         logStartup("startup: identity creation failed");
         return false;
     }
-    readNickname(join(dataDir, "nickname.txt"), user.nickname);
+    readNickname(base::join(dataDir, "nickname.txt"), user.nickname);
     {
-        std::ifstream file(join(dataDir, "preferences.ini"));
+        std::ifstream file(base::join(dataDir, "preferences.ini"));
         if (file) readPreferences(file, preferences);
     }
     readBrandingSettings();
-    galleryTermsAccepted = canOpen(join(dataDir, "gallery-terms-accepted-v2"));
+    galleryTermsAccepted = canOpen(base::join(dataDir, "gallery-terms-accepted-v2"));
     logStartup("startup: identity ready");
     return true;
 }
@@ -135,7 +136,7 @@ bool App::openWindow() {
         return false;
     }
     SDL_SetWindowMinimumSize(window, 640, 360);
-    if (SDL_Surface* icon = IMG_Load(join(assetDir, "art/tamberlinodefault.png").c_str())) {
+    if (SDL_Surface* icon = IMG_Load(base::join(assetDir, "art/tamberlinodefault.png").c_str())) {
         SDL_SetWindowIcon(window, icon);
         SDL_FreeSurface(icon);
     }

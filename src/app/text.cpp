@@ -5,7 +5,7 @@
 
 #include "app/app.h"
 #include "app/colors.h"
-#include "app/util.h"
+#include "base/paths.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ TTF_Font* App::font(int size, bool bold) {
     const auto key = std::make_pair(size, bold);
     const auto found = fontCache.find(key);
     if (found != fontCache.end()) return found->second;
-    TTF_Font* opened = TTF_OpenFont(join(assetDir, "fonts/interface.otf").c_str(), size);
+    TTF_Font* opened = TTF_OpenFont(base::join(assetDir, "fonts/interface.otf").c_str(), size);
     fontCache[key] = opened;
     return opened;
 }
@@ -106,7 +106,7 @@ TTF_Font* App::font(int size, bool bold) {
 TTF_Font* App::fallbackFont(int size) {
     const auto found = fallbackFontCache.find(size);
     if (found != fallbackFontCache.end()) return found->second;
-    TTF_Font* opened = TTF_OpenFont(join(assetDir, "fonts/DejaVuSans-Bold.ttf").c_str(), size);
+    TTF_Font* opened = TTF_OpenFont(base::join(assetDir, "fonts/DejaVuSans-Bold.ttf").c_str(), size);
     fallbackFontCache[size] = opened;
     return opened;
 }

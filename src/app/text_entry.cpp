@@ -9,6 +9,7 @@
 #include "app/colors.h"
 #include "app/dialog_frame.h"
 #include "app/util.h"
+#include "base/paths.h"
 
 std::size_t validUtf8Length(const std::string& text) {
     std::size_t i = 0;
@@ -169,7 +170,7 @@ void App::applyText() {
     case TextEntryKind::Nickname: {
         if (t.empty()) break;
         const std::string name = nicknameFrom(t);
-        std::ofstream out(join(dataDir, "nickname.txt"), std::ios::trunc);
+        std::ofstream out(base::join(dataDir, "nickname.txt"), std::ios::trunc);
         out << name << '\n';
         out.flush();
         if (!out) setToast("Could not save your nickname.");

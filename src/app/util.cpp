@@ -7,8 +7,6 @@
 #include <fstream>
 #include <limits>
 
-std::string join(const std::string& a, const std::string& b) { return a + "/" + b; }
-
 bool endsWith(const std::string& text, const std::string& suffix) {
     if (text.size() < suffix.size()) return false;
     return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;

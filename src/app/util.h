@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-// a + "/" + b, always: nothing is dropped or merged.
-std::string join(const std::string& a, const std::string& b);
 // Case-sensitive suffix test; an empty suffix always matches.
 bool endsWith(const std::string& text, const std::string& suffix);
 // Cuts a line at every TAB, keeping empty fields: n TABs give n + 1 fields.

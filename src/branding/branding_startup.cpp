@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "app/app.h"
-#include "app/util.h"
+#include "base/paths.h"
 #include "branding/branding_files.h"
 
 namespace {
@@ -36,7 +36,8 @@ void App::loadBrandingImages() {
         }
     }
 
-    const std::string logo = !branding.logoPath.empty() ? branding.logoPath : join(assetDir, "art/tamberlinodefault.png");
+    const std::string logo =
+        !branding.logoPath.empty() ? branding.logoPath : base::join(assetDir, "art/tamberlinodefault.png");
     branding.titleLogo = loadBrandingLogo(logo);
     if (branding.titleLogo == nullptr)
         logStartup("title logo could not be decoded: " + logo + " :: " + SDL_GetError());

@@ -1,7 +1,7 @@
 // "Import Branding" and "Export Branding" of the Settings screen: a branding bundle into the data
 // folder's branding files (applied at the next start), and the branding in effect out to a file.
 #include "app/app.h"
-#include "app/util.h"
+#include "base/paths.h"
 #include "branding/branding_files.h"
 #include "branding/bundle.h"
 #include "platform/desktop.h"
@@ -59,7 +59,7 @@ void App::exportBranding() {
     bundle.singular = branding.noteWord;
     bundle.plural = branding.notesWord;
     const std::string logoFile =
-        branding.logoPath.empty() ? join(assetDir, "art/tamberlinodefault.png") : branding.logoPath;
+        branding.logoPath.empty() ? base::join(assetDir, "art/tamberlinodefault.png") : branding.logoPath;
     std::string bytes;
     switch (branding::readWholeFile(logoFile, 1, branding::kMaxLogoBytes, bytes)) {
     case branding::FileRead::Done: break;

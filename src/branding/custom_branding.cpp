@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/colors.h"
 #include "app/util.h"
+#include "base/paths.h"
 #include "branding/branding_files.h"
 #include "branding/bundle.h"
 #include "platform/desktop.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr const char* kSeparator = "  \xC2\xB7  ";  // two spaces, a middle dot, two spaces
 constexpr const char* kUncleanName = "Branding names cannot contain line breaks or control characters.";
 
-std::string defaultLogo(const App& app) { return join(app.assetDir, "art/tamberlinodefault.png"); }
+std::string defaultLogo(const App& app) { return base::join(app.assetDir, "art/tamberlinodefault.png"); }
 
 void installTitleLogo(App& app, SDL_Texture* texture, const std::string& path) {
     if (app.branding.titleLogo != nullptr) SDL_DestroyTexture(app.branding.titleLogo);

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "app/app.h"
-#include "app/util.h"
 #include "app/image_header.h"
+#include "base/paths.h"
 #include "editor/photo_convert.h"
 #include "platform/desktop.h"
 
@@ -44,8 +44,8 @@ bool conversionTargetExists(const App& app) {
 void finishTransferPhoto(App& app, bool ok) {
     const std::uint64_t run = app.upload.server.runNumber();
     if (run != 0 && run != app.upload.photoRun) return;
-    std::remove(join(app.importDir, "photo-transfer.rgba").c_str());
-    std::remove(join(app.importDir, "photo-transfer.cfg").c_str());
+    std::remove(base::join(app.importDir, "photo-transfer.rgba").c_str());
+    std::remove(base::join(app.importDir, "photo-transfer.cfg").c_str());
     if (run != 0) app.upload.server.finishCompletedUpload(ok);
     app.upload.status = ok ? "Photo added to your Tamberlino." : "Photo import could not be saved.";
 }

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "app/app.h"
-#include "app/util.h"
+#include "base/paths.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr const char* kLocked = "That Tamberlino is locked.";
 bool locked(const App& app) { return app.note.open && app.note.document.metadata.locked; }
 
 void consumeSound(App& app, int slot) {
-    const std::string path = join(app.importDir, "audio-transfer-" + std::to_string(slot) + ".wav");
+    const std::string path = base::join(app.importDir, "audio-transfer-" + std::to_string(slot) + ".wav");
     const std::string track = slot == 0 ? "BGM" : "SE" + std::to_string(slot);
     // A locked note must not change in memory only to fail at its save.
     const bool refused = locked(app);
@@ -58,8 +58,8 @@ int readPhotoLayer(const std::string& path) {
 
 void consumePhoto(App& app) {
     if (app.photo.converting) return;  // the slot waits for the running conversion
-    const std::string pixelsPath = join(app.importDir, "photo-transfer.rgba");
-    const std::string optionsPath = join(app.importDir, "photo-transfer.cfg");
+    const std::string pixelsPath = base::join(app.importDir, "photo-transfer.rgba");
+    const std::string optionsPath = base::join(app.importDir, "photo-transfer.cfg");
     const bool usable = app.note.open && app.editor.frame < app.note.document.frames.size();
     const bool refused = usable && locked(app);
     int layer = -1;

@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/util.h"
+#include "base/paths.h"
 #include "gallery/encoding.h"
 #include "gallery/forms.h"
 #include "gallery/hosts.h"
@@ -290,7 +291,7 @@ void App::saveGalleryItem() {
     dulk::Document verified;
     if (!downloadGalleryNote(entry.galleryId, "Could not save Tamberlino: ", bytes, verified)) return;
 
-    const std::string folder = join(library.root, library.folder);
+    const std::string folder = base::join(library.root, library.folder);
     ensureDir(folder);
     const std::string id = newId("gallery-save");
     if (id.empty()) {
@@ -299,7 +300,7 @@ void App::saveGalleryItem() {
     }
     // The verified bytes as received, through a temporary sibling: a failed write leaves no file.
     dulk::SiblingFile file;
-    if (!file.create(join(folder, id + ".dulk"))) {
+    if (!file.create(base::join(folder, id + ".dulk"))) {
         setToast("Could not save Tamberlino to the SD card");
         return;
     }

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app/app.h"
-#include "app/util.h"
+#include "base/paths.h"
 #include "gallery/grid.h"
 #include "gallery/replies.h"
 #include "note/ids.h"
@@ -159,7 +159,7 @@ void App::restoreSavedListing() {
 void App::acceptGalleryTerms() {
     galleryTermsAccepted = true;
     // Accepted for this run even when the file cannot be written.
-    std::ofstream out(join(dataDir, "gallery-terms-accepted-v2"), std::ios::binary | std::ios::trunc);
+    std::ofstream out(base::join(dataDir, "gallery-terms-accepted-v2"), std::ios::binary | std::ios::trunc);
     if (out) out << "1\n";
     modal = Modal::None;
 }

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "app/app.h"
-#include "app/util.h"
+#include "base/paths.h"
 #include "gallery/forms.h"
 #include "note/signed_file.h"
 
@@ -59,7 +59,7 @@ void App::performGalleryUpload(std::uint64_t index, bool locked, const gallery_p
         setToast("Could not create a secure upload ID");
         return;
     }
-    const std::string temporary = join(dataDir, std::string(gallery_forms::kUploadPrefix) + id + ".dulk");
+    const std::string temporary = base::join(dataDir, std::string(gallery_forms::kUploadPrefix) + id + ".dulk");
     std::string error;
     if (!dulk::savePublicSignedFile(temporary, copy, user.identity, error)) {
         setToast("Could not sign Tamberlino for Gallery: " + error);

@@ -6,6 +6,7 @@
 #include "app/colors.h"
 #include "app/util.h"
 #include "app/widgets.h"
+#include "base/paths.h"
 #include "library/entries.h"
 #include "library/glue.h"
 #include "library/scan.h"
@@ -140,7 +141,7 @@ void App::deleteDialogKeys(std::uint32_t pressed) {
 void App::createLibraryFolder(const std::string& typed) {
     const std::string name = library::folderNameFilter(typed);
     if (name.empty()) return;
-    ensureDir(join(library.root, name));
+    ensureDir(base::join(library.root, name));
     library.folder = name;
     library.selection = 0;
     scanLibrary();

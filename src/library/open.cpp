@@ -5,7 +5,7 @@
 #include <new>
 
 #include "app/app.h"
-#include "app/util.h"
+#include "base/paths.h"
 #include "library/entries.h"
 #include "library/glue.h"
 #include "library/import.h"
@@ -168,7 +168,7 @@ void App::openDesktopNote(const std::string& path) {
             setToast("Could not create a library filename.");
             return;
         }
-        target = join(join(library.root, library.folder), id + ".dulk");
+        target = base::join(base::join(library.root, library.folder), id + ".dulk");
         std::error_code exists;
         if (std::filesystem::exists(target, exists) || exists || !dulk::commitBytes(target, bytes, error)) {
             setToast("Could not copy the Tamberlino to your library.");

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "app/app.h"
-#include "app/util.h"
+#include "base/paths.h"
 #include "library/autosave.h"
 #include "library/entries.h"
 #include "library/glue.h"
@@ -32,12 +32,12 @@ bool App::saveDocument(bool force) {
     const std::string defaultTitle = library::defaultTamberlinoTitle(user.nickname, branding.noteWord);
     if (note.path.empty()) {
         if (m.title.empty()) m.title = defaultTitle;
-        const std::string folder = join(library.root, library.folder);
+        const std::string folder = base::join(library.root, library.folder);
         // The note's own name may already be taken, for instance by the library copy of a gallery
         // download of this very note; the first save never overwrites another file. A fresh name
         // becomes the note's WKID too, so that no two library files carry the same note WKID.
         const std::string id = library::firstSaveId(
-            m.noteId, [&](const std::string& candidate) { return fileExists(join(folder, candidate)); },
+            m.noteId, [&](const std::string& candidate) { return fileExists(base::join(folder, candidate)); },
             [this]() { return newId("note"); });
         if (id.empty()) {
             setToast("Save failed: could not choose a file name");
@@ -45,7 +45,7 @@ bool App::saveDocument(bool force) {
         }
         if (m.parentId.empty()) m.rootId = id;  // an original is its own root; a spin-off keeps its lineage
         m.noteId = id;
-        note.path = join(folder, id + ".dulk");
+        note.path = base::join(folder, id + ".dulk");
     }
 
     m.editorName = user.nickname;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/util.h"
+#include "base/paths.h"
 #include "library/entries.h"
 
 namespace library {
@@ -68,10 +68,10 @@ void recoverBackups(const std::string& folder, const std::function<void(const st
     for (const std::string& name : folderNames(folder)) {
         const std::string target = backupTargetName(name);
         if (target.empty()) continue;
-        const std::string targetPath = join(folder, target);
+        const std::string targetPath = base::join(folder, target);
         struct stat info {};
         if (::stat(targetPath.c_str(), &info) == 0) continue;
-        if (std::rename(join(folder, name).c_str(), targetPath.c_str()) == 0) log(targetPath);
+        if (std::rename(base::join(folder, name).c_str(), targetPath.c_str()) == 0) log(targetPath);
     }
 }
 
@@ -82,7 +82,7 @@ std::vector<Item> scanFolder(const std::string& folder, const dulk::FileKey& fil
     const std::int64_t racyFrom = realNowNs() - kRacyWindowNs;
     for (const std::string& name : folderNames(folder)) {
         if (!isNoteFileName(name)) continue;
-        const std::string path = join(folder, name);
+        const std::string path = base::join(folder, name);
         FileStamp stamp;
         const bool stamped = readStamp(path, stamp);
         if (const CachedEntry* cached = stamped ? cache.find(path, stamp) : nullptr) {
@@ -125,7 +125,8 @@ std::vector<std::string> listFolders(const std::string& root) {
     for (std::string& name : folderNames(root)) {
         if (name.empty() || name[0] == '.') continue;
         struct stat info {};
-        if (::stat(join(root, name).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) names.push_back(std::move(name));
+        const bool isFolder = ::stat(base::join(root, name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        if (isFolder) names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -4,12 +4,13 @@
 
 #include "app/app.h"
 #include "app/util.h"
+#include "base/paths.h"
 #include "library/entries.h"
 #include "library/scan.h"
 
 void App::scanLibrary() {
     library.items.clear();
-    const std::string folder = join(library.root, library.folder);
+    const std::string folder = base::join(library.root, library.folder);
     ensureDir(folder);
     library::recoverBackups(folder, [](const std::string& path) {
         logStartup("recovered previous Tamberlino save: " + path);

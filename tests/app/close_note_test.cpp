@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/util.h"
+#include "base/paths.h"
 #include "keys_fixture.h"
 #include "support/note_builders.h"
 
@@ -11,7 +11,7 @@ TEST(CloseNote, AChangedNoteThatCannotBeSavedStaysOpen) {
     f.openNote(2);
     f.show(Screen::Sequence);
     f.app.note.dirty = true;
-    f.app.note.path = join(f.app.dataDir, "missing/folder/note.dulk");
+    f.app.note.path = base::join(f.app.dataDir, "missing/folder/note.dulk");
     f.press(PadButton::Minus);
     EXPECT_TRUE(f.app.note.open);
     EXPECT_TRUE(f.app.note.dirty);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/util.h"
+#include "base/paths.h"
 #include "keys_fixture.h"
 #include "support/file_bytes.h"
 
@@ -70,7 +70,7 @@ TEST(DialogKeys, EditorOptionsSpeedClampsAndSavesThePreferences) {
     f.press(Right);
     EXPECT_EQ(f.app.preferences.defaultSpeed, 8);
     EXPECT_EQ(f.app.preferences.defaultFps, 30);
-    const std::string prefs = join(f.app.dataDir, "preferences.ini");
+    const std::string prefs = base::join(f.app.dataDir, "preferences.ini");
     EXPECT_FALSE(testsupport::readFileBytes(prefs).empty());
     f.app.preferences.defaultSpeed = 2;
     f.press(Left);
@@ -136,7 +136,7 @@ TEST(DialogKeys, AcceptingTheGalleryTermsWritesTheMarkerFile) {
     f.press(A);
     EXPECT_TRUE(f.app.galleryTermsAccepted);
     EXPECT_EQ(f.app.modal, Modal::None);
-    const auto bytes = testsupport::readFileBytes(join(f.app.dataDir, "gallery-terms-accepted-v2"));
+    const auto bytes = testsupport::readFileBytes(base::join(f.app.dataDir, "gallery-terms-accepted-v2"));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "1\n");
     f.app.modal = Modal::GalleryTerms;
     f.press(B);

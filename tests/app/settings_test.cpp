@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/util.h"
+#include "base/paths.h"
 #include "branding/bundle.h"
 #include "keys_fixture.h"
 #include "platform/services.h"
@@ -67,7 +67,7 @@ struct SettingsFixture : KeysFixture {
         step();
     }
     std::string fileText(const std::string& name) const {
-        const auto bytes = testsupport::readFileBytes(join(app.dataDir, name));
+        const auto bytes = testsupport::readFileBytes(base::join(app.dataDir, name));
         return std::string(bytes.begin(), bytes.end());
     }
 };
@@ -86,7 +86,7 @@ TEST(SettingsScreen, TheSliderFollowsADragAndSavesOnlyOnRelease) {
     SettingsFixture f;
     f.clickAt(200, 490);  // stabilisation on
     ASSERT_TRUE(f.app.preferences.stabilizer);
-    std::filesystem::remove(join(f.app.dataDir, "preferences.ini"));
+    std::filesystem::remove(base::join(f.app.dataDir, "preferences.ini"));
     f.harness.mouseDown(500, 560);
     f.step();
     SDL_Event move{};
@@ -100,11 +100,11 @@ TEST(SettingsScreen, TheSliderFollowsADragAndSavesOnlyOnRelease) {
     f.harness.push(move);
     f.step();
     EXPECT_EQ(f.app.preferences.stabilizerStrength, 100);
-    EXPECT_FALSE(std::filesystem::exists(join(f.app.dataDir, "preferences.ini")));
+    EXPECT_FALSE(std::filesystem::exists(base::join(f.app.dataDir, "preferences.ini")));
     f.harness.mouseUp(588, 560);
     f.step();
     EXPECT_EQ(f.app.preferences.stabilizerStrength, 50);
-    EXPECT_TRUE(std::filesystem::exists(join(f.app.dataDir, "preferences.ini")));
+    EXPECT_TRUE(std::filesystem::exists(base::join(f.app.dataDir, "preferences.ini")));
 }
 
 TEST(SettingsScreen, TheMethodSwitchDropsAHalfRecordedStroke) {
@@ -157,15 +157,15 @@ TEST(SettingsScreen, ImportBrandingWritesTheNamesAndTheLogoAndLeavesNoStagingFil
     bundle.plural = "Flips";
     bundle.logo = testsupport::readFileBytes(std::string(ASSET_SOURCE_DIR) + "/art/tamberlinodefault.png");
     ASSERT_FALSE(bundle.logo.empty());
-    chosenFile() = join(f.harness.dataDir(), "in.config");
+    chosenFile() = base::join(f.harness.dataDir(), "in.config");
     std::string error;
     ASSERT_TRUE(branding::writeConfig(chosenFile(), bundle, error)) << error;
     f.clickAt(228, 662);
     EXPECT_EQ(f.app.toast.text, "Branding imported. Restart the app for changes to apply.");
     EXPECT_EQ(f.app.portal.status, f.app.toast.text);
     EXPECT_EQ(f.fileText("branding.ini"), "Flip Studio\nFlip\nFlips\n");
-    EXPECT_EQ(testsupport::readFileBytes(join(f.app.dataDir, "branding-logo.png")), bundle.logo);
-    EXPECT_FALSE(std::filesystem::exists(join(f.app.dataDir, "branding-logo.import")));
+    EXPECT_EQ(testsupport::readFileBytes(base::join(f.app.dataDir, "branding-logo.png")), bundle.logo);
+    EXPECT_FALSE(std::filesystem::exists(base::join(f.app.dataDir, "branding-logo.import")));
     // The running names stay until the next start.
     EXPECT_EQ(f.app.branding.appName, "Tamberlino Studio");
 }
@@ -177,19 +177,19 @@ TEST(SettingsScreen, ImportOfALogoThatDoesNotDecodeChangesNothing) {
     bundle.singular = "Flip";
     bundle.plural = "Flips";
     bundle.logo = std::vector<std::uint8_t>(64, 0x42);
-    chosenFile() = join(f.harness.dataDir(), "bad.config");
+    chosenFile() = base::join(f.harness.dataDir(), "bad.config");
     std::string error;
     ASSERT_TRUE(branding::writeConfig(chosenFile(), bundle, error)) << error;
     f.clickAt(228, 662);
     EXPECT_EQ(f.app.toast.text, "The imported logo is not a valid image");
-    EXPECT_FALSE(std::filesystem::exists(join(f.app.dataDir, "branding.ini")));
-    EXPECT_FALSE(std::filesystem::exists(join(f.app.dataDir, "branding-logo.png")));
-    EXPECT_FALSE(std::filesystem::exists(join(f.app.dataDir, "branding-logo.import")));
+    EXPECT_FALSE(std::filesystem::exists(base::join(f.app.dataDir, "branding.ini")));
+    EXPECT_FALSE(std::filesystem::exists(base::join(f.app.dataDir, "branding-logo.png")));
+    EXPECT_FALSE(std::filesystem::exists(base::join(f.app.dataDir, "branding-logo.import")));
 }
 
 TEST(SettingsScreen, ExportBrandingWritesTheDefaultLogoOrRefusesAnEmptyOne) {
     SettingsFixture f;
-    chosenFile() = join(f.harness.dataDir(), "out.config");
+    chosenFile() = base::join(f.harness.dataDir(), "out.config");
     f.clickAt(492, 662);
     EXPECT_EQ(f.app.toast.text, "Branding exported.");
     branding::Bundle read;
@@ -198,7 +198,7 @@ TEST(SettingsScreen, ExportBrandingWritesTheDefaultLogoOrRefusesAnEmptyOne) {
     EXPECT_EQ(read.app, "Tamberlino Studio");
     EXPECT_EQ(read.logo, testsupport::readFileBytes(std::string(ASSET_SOURCE_DIR) + "/art/tamberlinodefault.png"));
 
-    const std::string empty = join(f.app.dataDir, "empty.png");
+    const std::string empty = base::join(f.app.dataDir, "empty.png");
     ASSERT_TRUE(testsupport::writeFileBytes(empty, {}));
     f.app.branding.logoPath = empty;
     f.clickAt(492, 662);

@@ -1,3 +1,4 @@
+#include "base/paths.h"
 #include "base/utf8.h"
 #include "app/text_entry.h"
 
@@ -7,7 +8,6 @@
 
 #include "app/dialog_frame.h"
 #include "app/text.h"
-#include "app/util.h"
 #include "keys_fixture.h"
 #include "note/validate.h"
 #include "support/file_bytes.h"
@@ -120,7 +120,7 @@ TEST(TextEntry, ANewFolderIsMadeDirectlyUnderTheLibraryRoot) {
     openEntry(f.app, TextEntryKind::NewFolder, "../My Notes!");
     f.app.applyText();
     EXPECT_EQ(f.app.library.folder, "My Notes");
-    EXPECT_TRUE(std::filesystem::is_directory(join(f.app.library.root, "My Notes")));
+    EXPECT_TRUE(std::filesystem::is_directory(base::join(f.app.library.root, "My Notes")));
     EXPECT_EQ(f.app.toast.text, "Folder created");
     openEntry(f.app, TextEntryKind::NewFolder, "!!!");
     f.app.applyText();
@@ -134,11 +134,11 @@ TEST(TextEntry, TheNicknameIsStoredAs24CharactersOrNotAtAllWhenItsFileFails) {
     openEntry(f.app, TextEntryKind::Nickname, thirty);
     f.app.applyText();
     EXPECT_EQ(f.app.user.nickname, thirty.substr(0, 48));
-    const auto bytes = testsupport::readFileBytes(join(f.app.dataDir, "nickname.txt"));
+    const auto bytes = testsupport::readFileBytes(base::join(f.app.dataDir, "nickname.txt"));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), thirty.substr(0, 48) + "\n");
 
-    std::filesystem::remove(join(f.app.dataDir, "nickname.txt"));
-    std::filesystem::create_directory(join(f.app.dataDir, "nickname.txt"));
+    std::filesystem::remove(base::join(f.app.dataDir, "nickname.txt"));
+    std::filesystem::create_directory(base::join(f.app.dataDir, "nickname.txt"));
     openEntry(f.app, TextEntryKind::Nickname, "Other");
     f.app.applyText();
     EXPECT_EQ(f.app.toast.text, "Could not save your nickname.");
@@ -152,7 +152,7 @@ TEST(TextEntry, BrandingNamesAreCutWrittenAndReturnToCustomBranding) {
     EXPECT_EQ(f.app.branding.appName, std::string(40, 'N'));
     EXPECT_EQ(std::string(SDL_GetWindowTitle(f.app.window)), std::string(40, 'N'));
     EXPECT_EQ(f.app.modal, Modal::CustomBranding);
-    const auto bytes = testsupport::readFileBytes(join(f.app.dataDir, "branding.ini"));
+    const auto bytes = testsupport::readFileBytes(base::join(f.app.dataDir, "branding.ini"));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(40, 'N') + "\nTamberlino\nTamberlinos\n");
 
     openEntry(f.app, TextEntryKind::PluralNoteName, "");

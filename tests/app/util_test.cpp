@@ -9,12 +9,6 @@
 
 namespace {
 
-TEST(Join, AlwaysPutsOneSlashBetween) {
-    EXPECT_EQ(join("a", "b"), "a/b");
-    EXPECT_EQ(join("", "b"), "/b");
-    EXPECT_EQ(join("a/", "b"), "a//b");
-}
-
 TEST(EndsWith, IsACaseSensitiveSuffixTest) {
     EXPECT_FALSE(endsWith("note.dulk", ".DULK"));
     EXPECT_TRUE(endsWith("note.DULK", ".DULK"));

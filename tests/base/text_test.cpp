@@ -7,11 +7,11 @@
 
 namespace {
 
-TEST(Join, PutsOneSlashBetweenAndDropsNothing) {
-    EXPECT_EQ(base::join("/data", "notes"), "/data/notes");
-    EXPECT_EQ(base::join("/data/", "notes"), "/data//notes");
-    EXPECT_EQ(base::join("", "notes"), "/notes");
-    EXPECT_EQ(base::join("/data", ""), "/data/");
+TEST(Join, AlwaysPutsOneSlashBetween) {
+    EXPECT_EQ(base::join("a", "b"), "a/b");
+    EXPECT_EQ(base::join("", "b"), "/b");
+    EXPECT_EQ(base::join("a/", "b"), "a//b");
+    EXPECT_EQ(base::join("a", ""), "a/");
 }
 
 TEST(HexText, WritesTheHighNibbleFirstInEitherCase) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/util.h"
+#include "base/paths.h"
 #include "platform/services.h"
 #include "support/app_harness.h"
 #include "support/file_bytes.h"
@@ -106,7 +106,7 @@ struct BrandingApp {
         harness.click(at.x, at.y);
         step();
     }
-    std::string dataFile(const std::string& name) const { return join(app.dataDir, name); }
+    std::string dataFile(const std::string& name) const { return base::join(app.dataDir, name); }
 };
 
 }  // namespace brandingtest

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/util.h"
+#include "base/paths.h"
 #include "gallery/encoding.h"
 #include "gallery/hosts.h"
 #include "gallery/identity_file.h"
@@ -509,7 +510,7 @@ TEST_F(GalleryDownloads, SaveKeepsTheBytesAsReceivedOnce) {
 }
 
 TEST_F(GalleryDownloads, AFailedSaveLeavesNoFileBehind) {
-    const std::string folder = join(app.library.root, app.library.folder);
+    const std::string folder = base::join(app.library.root, app.library.folder);
     {
         testsupport::FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.active());
@@ -711,7 +712,9 @@ TEST_F(GalleryActions, TheLinkCarriesTheCodeAndHistoryThatTheServiceVerifies) {
     std::filesystem::create_directory(hold);
     for (int i = 0; i < 2; ++i) {
         // Start-up with no identity file of this device beside it makes a new one.
-        for (const auto& name : identityNames()) std::filesystem::rename(join(data, name), join(hold, name));
+        for (const auto& name : identityNames()) {
+            std::filesystem::rename(base::join(data, name), base::join(hold, name));
+        }
         LoadedIdentity other;
         std::string line;
         ASSERT_TRUE(loadIdentityFiles(data, other, line)) << line;
@@ -719,10 +722,10 @@ TEST_F(GalleryActions, TheLinkCarriesTheCodeAndHistoryThatTheServiceVerifies) {
         ASSERT_EQ(made.size(), 1u);
         // Kept under a name the link looks at, plus a backup copy it must pass over.
         const std::string older = "identity-v2-" + std::string(31, 'F') + std::to_string(i) + ".bin";
-        std::filesystem::rename(join(data, made[0]), join(hold, older));
-        std::filesystem::copy_file(join(hold, older), join(data, older + ".bak"));
+        std::filesystem::rename(base::join(data, made[0]), base::join(hold, older));
+        std::filesystem::copy_file(base::join(hold, older), base::join(data, older + ".bak"));
         for (const auto& e : std::filesystem::directory_iterator(hold)) {
-            std::filesystem::rename(e.path(), join(data, e.path().filename().string()));
+            std::filesystem::rename(e.path(), base::join(data, e.path().filename().string()));
         }
     }
     ASSERT_EQ(identityNames().size(), 3u);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/util.h"
+#include "base/paths.h"
 #include "gallery/hosts.h"
 #include "note/ids.h"
 #include "support/app_harness.h"
@@ -87,7 +87,7 @@ TEST_F(GalleryClient, TermsIAgreeWritesTheMarkerAndBackReturnsToTheLibrary) {
     step();
     EXPECT_TRUE(app.galleryTermsAccepted);
     EXPECT_EQ(app.modal, Modal::None);
-    EXPECT_EQ(testsupport::readFileBytes(join(app.dataDir, "gallery-terms-accepted-v2")),
+    EXPECT_EQ(testsupport::readFileBytes(base::join(app.dataDir, "gallery-terms-accepted-v2")),
               (std::vector<std::uint8_t>{'1', '\n'}));
 
     app.galleryTermsAccepted = false;
