@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/colors.h"
+#include "base/wrap.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ PanelSpec panelSpec(Modal kind) {
     default: return {330, 620, 460, 130};
     }
 }
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 }  // namespace
 
@@ -87,26 +86,7 @@ bool modalHasFrameClose(Modal kind, bool photoLoaded) {
 }
 
 std::vector<std::string> toastLines(const std::string& text, const std::function<int(const std::string&)>& width) {
-    std::vector<std::string> lines;
-    std::string line;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isSpace(text[i])) ++i;
-        if (i >= text.size()) break;
-        std::size_t end = i;
-        while (end < text.size() && !isSpace(text[end])) ++end;
-        const std::string word = text.substr(i, end - i);
-        i = end;
-        const std::string candidate = line.empty() ? word : line + " " + word;
-        if (!line.empty() && width(candidate) > 1160) {
-            lines.push_back(line);
-            line = word;
-        } else {
-            line = candidate;
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
+    return base::wrapWords(text, 1160, width, base::LongWords::Keep);
 }
 
 ToastBox toastBox(int widestLine, int fontHeight, std::size_t lines) {

@@ -2,6 +2,8 @@
 
 namespace base {
 
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
 std::string lowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out) {

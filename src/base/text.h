@@ -1,4 +1,4 @@
-// ASCII text helpers: case folding and hexadecimal digits. None depends on the C locale.
+// ASCII text helpers: white space, case folding and hexadecimal digits. None depends on the C locale.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,9 @@
 #include <string_view>
 
 namespace base {
+
+// Space, tab, line feed, carriage return, vertical tab or form feed.
+bool isAsciiSpace(char c);
 
 // A copy with A-Z turned into a-z (lowerAscii) or a-z into A-Z (upperAscii); other bytes untouched.
 std::string lowerAscii(std::string_view text);

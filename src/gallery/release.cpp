@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/text.h"
+
 namespace release_check {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
@@ -18,7 +19,7 @@ std::string readTag(std::string_view body) {
     std::size_t i = body.find(':', key + 10);
     if (i == std::string_view::npos) return {};
     ++i;
-    while (i < body.size() && isSpace(body[i])) ++i;
+    while (i < body.size() && base::isAsciiSpace(body[i])) ++i;
     if (i >= body.size() || body[i] != '"') return {};
     std::string tag;
     for (++i; i < body.size(); ++i) {

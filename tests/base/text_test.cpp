@@ -30,6 +30,13 @@ TEST(HexValue, ReadsEitherCaseAndRefusesEverythingElse) {
     }
 }
 
+TEST(IsAsciiSpace, TakesTheSixWhiteSpaceBytesOnly) {
+    for (const char c : {' ', '\t', '\n', '\r', '\v', '\f'}) EXPECT_TRUE(base::isAsciiSpace(c)) << static_cast<int>(c);
+    for (const char c : {'\0', 'a', '_', '\x1C', '\x7F', '\xA0', '\x85'}) {
+        EXPECT_FALSE(base::isAsciiSpace(c)) << static_cast<int>(c);
+    }
+}
+
 TEST(AsciiCase, ChangesOnlyTheLettersOfTheOtherCase) {
     EXPECT_EQ(base::lowerAscii("Audio/WAV; X=\xC3\x89"), "audio/wav; x=\xC3\x89");
     EXPECT_EQ(base::upperAscii("png; x=\xC3\xA9 [z]"), "PNG; X=\xC3\xA9 [Z]");
