@@ -4,7 +4,8 @@
 The rules have one source, the two tables of src/README.md:
 - the module table: a row per module with its level and, in the "may use" column, the modules
   (in backticks) whose headers it may include; each of those must sit on a lower level;
-- the crossings table: a row per file that may include more, naming the headers (in backticks).
+- the crossings table: a row per file that may include more, naming the headers (in backticks);
+  a row whose file no longer includes a header it names is stale and fails too.
 A module may always include its own headers. "version.h" is written by the build and comes with
 `platform`.
 
@@ -76,6 +77,7 @@ def module_of(relative):
 def check(src):
     readme = (src / "README.md").read_text(encoding="utf-8")
     levels, may_use, crossings, problems = read_rules(readme)
+    used = set()
     for path in sorted(src.rglob("*")):
         if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
             continue
@@ -93,12 +95,19 @@ def check(src):
             where = f"src/{relative}:{number}"
             if target is None or target not in levels:
                 problems.append(f'{where}: "{header}" names no module; include headers as "<module>/<file>"')
-            elif target == module or target in may_use[module] or header in crossings.get(relative, ()):
+            elif target == module or target in may_use[module]:
                 continue
+            elif header in crossings.get(relative, ()):
+                used.add((relative, header))
             else:
                 allowed = ", ".join(sorted(may_use[module])) or "no other module"
                 problems.append(f'{where}: {module} may not include "{header}": {module} may use {allowed} '
                                 f"(src/README.md), and no crossing lists this file and header")
+    for relative, headers in sorted(crossings.items()):
+        for header in sorted(headers):
+            if (relative, header) not in used:
+                problems.append(f"src/README.md: the crossing src/{relative} -> {header} is no longer used; "
+                                "remove it from the table")
     return problems
 
 

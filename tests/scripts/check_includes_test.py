@@ -21,11 +21,11 @@ class IncludeLevels(unittest.TestCase):
         self.fresh_copy()
 
     def fresh_copy(self):
-        """The headers and README of src/ in a temporary folder, to plant includes in."""
+        """A copy of src/ in a temporary folder, to plant includes in."""
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         self.src = pathlib.Path(folder.name) / "src"
-        shutil.copytree(TOP / "src", self.src, ignore=shutil.ignore_patterns("*.cpp", "CMakeLists.txt"))
+        shutil.copytree(TOP / "src", self.src)
 
     def plant(self, relative, text):
         path = self.src / relative
@@ -57,6 +57,14 @@ class IncludeLevels(unittest.TestCase):
         self.assertEqual(run(self.src).returncode, 0)
         self.plant("app/shell_state.h", '#include "editor/editor_state.h"\n')
         self.assertEqual(run(self.src).returncode, 1)
+
+    def test_a_crossing_no_longer_used_fails(self):
+        app_h = self.src / "app" / "app.h"
+        app_h.write_text(app_h.read_text(encoding="utf-8").replace('#include "gallery/gallery_state.h"\n', ""),
+                         encoding="utf-8")
+        result = run(self.src)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("the crossing src/app/app.h -> gallery/gallery_state.h is no longer used", result.stdout)
 
     def test_a_table_that_lets_a_module_use_its_own_level_fails(self):
         readme = self.src / "README.md"
