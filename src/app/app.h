@@ -139,6 +139,8 @@ public:
     // ---- dialogs and text entry
     // Runs the open dialog's own tear-down (stopping a LAN server, releasing a picture) and closes it.
     void closeModal();
+    // B's plain close of a dialog: the cancel cue, and the dialog gone.
+    void cancelDialog();
     // Draws the veil, the sliding panel and the Close button of kinds 1, 3, 4, 11, 14 (19 without a
     // picture); the kind's contents draw inside the panel rectangle (x, y, w, h) passed to them and
     // begin with modalTitle where they have a title.
@@ -196,6 +198,8 @@ public:
     void restoreDefaultLogo();
     // Stops the portal and forgets the address and code the dialog showed.
     void stopBrandingPortal();
+    // B closes the dialog and stops the portal, except while the portal is starting.
+    void customBrandingKeys(std::uint32_t pressed);
     // The Settings screen's branding bundle in and out.
     void importBranding();
     void exportBranding();
@@ -252,6 +256,15 @@ public:
     void updatePanelAnimations();
     // The sequence screen's Back control: refused with the lock toast for a locked note.
     bool enterCanvasFromSequence();
+    // The editor's screens' and dialogs' pad keys (editor/editor_keys.cpp); false ends the frame's
+    // keys. canvasWheel zooms by the wheel and keeps the pan in range, every canvas frame.
+    bool sequenceKeys(std::uint32_t pressed);
+    bool canvasKeys(std::uint32_t pressed, std::uint32_t released, std::uint32_t held);
+    void canvasWheel(int wheel);
+    bool playerKeys(std::uint32_t pressed);
+    void soundDialogKeys(std::uint32_t pressed);
+    void editorOptionsKeys(std::uint32_t pressed);
+    void addPhotoKeys(std::uint32_t pressed);
 
     // ---- sound tracks and the Sound dialog (editor/sound_import.cpp, editor/sound_dialog.cpp)
     bool importAudioFile(const std::string& path, const std::string& name, int slot);
@@ -381,8 +394,13 @@ public:
     bool galleryPageKeys(std::uint32_t pressed);
     bool galleryProfileKeys(std::uint32_t pressed);
     bool commentsKeys(std::uint32_t pressed);
+    void commentsWheel(int wheel);
+    bool commentPadKeys(std::uint32_t pressed);
     void galleryTermsKeys(std::uint32_t pressed);
     void updateAvailableKeys(std::uint32_t pressed);
+    void removeFromGalleryKeys(std::uint32_t pressed);
+    void chooseChannelKeys(std::uint32_t pressed);
+    void postToGalleryKeys(std::uint32_t pressed);
     // "I agree" of the terms dialog: remembered in "gallery-terms-accepted-v2".
     void acceptGalleryTerms();
     // Leaves the terms dialog for the library, the terms still unaccepted.

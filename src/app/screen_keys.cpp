@@ -1,48 +1,12 @@
-// The pad keys of each screen while no dialog is open. A screen change fades out first, so the
-// rules that follow one in the same frame still act on the screen being left.
-#include <algorithm>
-#include <cmath>
-
+// The pad keys of each screen while no dialog is open: the shell's own title and settings screens
+// here, the others in the module that draws them. A screen change fades out first, so the rules
+// that follow one in the same frame still act on the screen being left.
 #include "app/app.h"
 #include "app/keys.h"
-#include "editor/playback.h"
-#include "note/ids.h"
 
 namespace {
 
 bool down(std::uint32_t bits, std::uint32_t button) { return (bits & button) != 0; }
-
-bool hasFrames(const App& app) { return app.note.open && !app.note.document.frames.empty(); }
-
-std::uint64_t lastFrame(const App& app) {
-    return app.note.document.frames.empty() ? 0 : app.note.document.frames.size() - 1;
-}
-
-std::uint32_t stepPeriod(const App& app) {
-    return static_cast<std::uint32_t>(editor::frameStepMs(dulk::frameRate(app.note.document.metadata)));
-}
-
-// Right on the canvas and the sequence: the next frame, or a new frame after the last one; either
-// way the held key repeats it (the first repeat of a new frame waits three periods).
-void stepRight(App& app, bool mayAppend) {
-    if (!app.note.open) return;
-    const bool held = (app.pad.held & PadButton::Right) != 0;
-    if (hasFrames(app) && app.editor.frame < lastFrame(app)) {
-        app.setFrame(app.editor.frame + 1, true);
-        app.pad.repeatTicks = app.now() + stepPeriod(app);
-    } else if (mayAppend) {
-        app.insertFrame(false);
-        app.pad.repeatTicks = app.now() + 3 * stepPeriod(app);
-    } else {
-        return;
-    }
-    // The held repeat appends at the end, which a locked note must not get.
-    app.pad.repeating = held && mayAppend;
-}
-
-void stepLeft(App& app) {
-    if (app.editor.frame > 0) app.setFrame(app.editor.frame - 1, true);
-}
 
 bool titleKeys(App& app, std::uint32_t pressed, std::uint32_t held) {
     if (down(pressed, PadButton::R)) {
@@ -59,143 +23,15 @@ bool titleKeys(App& app, std::uint32_t pressed, std::uint32_t held) {
     return true;
 }
 
-bool sequenceKeys(App& app, std::uint32_t pressed) {
-    const bool locked = app.note.document.metadata.locked;
-    if (down(pressed, PadButton::B)) {
-        // A locked note never reaches the canvas, whichever way the user tries.
-        app.enterCanvasFromSequence();
+bool settingsKeys(App& app, std::uint32_t pressed) {
+    if (down(pressed, PadButton::B | PadButton::Minus)) {
+        app.screen = app.settingsReturn;
         return false;
-    }
-    if (down(pressed, PadButton::Minus)) app.closeOpenNote();
-    if (down(pressed, PadButton::Plus)) {
-        app.settingsReturn = Screen::Sequence;
-        app.screen = Screen::Settings;
-        return false;
-    }
-    if (down(pressed, PadButton::Left) && app.editor.frame > 0) app.setFrame(app.editor.frame - 1, true);
-    // A locked note gains no frames here either: stepping stops at its last frame.
-    if (down(pressed, PadButton::Right)) stepRight(app, !locked);
-    if (down(pressed, PadButton::Up)) app.setFrame(0, true, "frame_first");
-    if (down(pressed, PadButton::Down)) app.setFrame(lastFrame(app), true, "frame_last");
-    if (down(pressed, PadButton::A)) app.startPlayback();
-    if (down(pressed, PadButton::Y)) app.enterCanvasFromSequence();
-    if (down(pressed, PadButton::X) && !locked) app.insertFrame(false);
-    if (down(pressed, PadButton::ZL)) {
-        app.modal = Modal::DeleteNote;
-        app.modalSelection = 0;
-    }
-    return true;
-}
-
-bool canvasKeys(App& app, std::uint32_t pressed, std::uint32_t released, std::uint32_t held) {
-    if (down(pressed, PadButton::B)) {
-        app.editor.layer = (app.editor.layer + 1) % 4;
-        app.playEvent("tool_layer", "draw_tool_btn_on");
-        return false;
-    }
-    if (down(pressed, PadButton::Minus)) {
-        app.stopPlayback(true);
-        app.screen = Screen::Sequence;
-    }
-    if (down(pressed, PadButton::Up)) app.canvasView.zoom = zoomIn(app.canvasView.zoom);
-    if (down(pressed, PadButton::Down)) app.canvasView.zoom = zoomOut(app.canvasView.zoom);
-    if (down(pressed, PadButton::A)) {
-        if (app.playback.playing) app.stopPlayback(true);
-        else app.startPlayback();
-    }
-
-    // Undo and redo while Y is held; the release of Y that ends such a combination keeps the tool.
-    const std::uint32_t sides = PadButton::Left | PadButton::Right;
-    const bool combo = (down(held, PadButton::Y) && down(pressed, sides)) ||
-                       (down(pressed, PadButton::Y) && down(held, sides)) ||
-                       (down(released, PadButton::Y) && down(pressed, sides));
-    if (combo) {
-        app.yComboUsed = true;
-        if (down(pressed, PadButton::Left)) app.undo();
-        if (down(pressed, PadButton::Right)) app.redo();
-        // A side held from an earlier frame; one pressed together with Y was handled just above.
-        if (down(pressed, PadButton::Y)) {
-            if (down(held, PadButton::Left) && !down(pressed, PadButton::Left)) app.undo();
-            if (down(held, PadButton::Right) && !down(pressed, PadButton::Right)) app.redo();
-        }
-    }
-    if (down(released, PadButton::Y)) {
-        if (!app.yComboUsed) {
-            Tool& tool = app.tools.tool;
-            const char* event = "tool_pen";
-            if (tool == Tool::Pen) {
-                tool = Tool::Brush;
-                event = "tool_brush";
-            } else if (tool == Tool::Brush) {
-                tool = Tool::Eraser;
-                event = "tool_eraser";
-            } else {
-                tool = Tool::Pen;
-            }
-            app.playEvent(event, "draw_tool_btn_on");
-        }
-        app.yComboUsed = false;
-    }
-
-    if (down(pressed, PadButton::ZL)) app.undo();
-    if (down(pressed, PadButton::ZR)) app.redo();
-    // The current layer of an existing frame of an open note, or nothing.
-    if (down(pressed, PadButton::X)) app.clearLayer(false);
-    const bool sidesFree = !down(held, PadButton::Y) && !app.yComboUsed && !combo;
-    if (sidesFree && down(pressed, PadButton::Left)) stepLeft(app);
-    if (sidesFree && down(pressed, PadButton::Right)) stepRight(app, true);
-    if (down(pressed, PadButton::L)) app.screen = Screen::Sequence;
-    if (down(pressed, PadButton::Plus)) app.insertFrame(false);
-    return true;
-}
-
-bool playerKeys(App& app, std::uint32_t pressed) {
-    if (down(pressed, PadButton::B)) {
-        app.stopPlayback(true);
-        app.screen = app.note.fromGallery ? Screen::GalleryDetails : Screen::Details;
-        return false;
-    }
-    if (down(pressed, PadButton::Minus)) {
-        app.stopPlayback(true);
-        app.screen = Screen::Sequence;
-    }
-    if (down(pressed, PadButton::Left)) stepLeft(app);
-    if (down(pressed, PadButton::Right) && hasFrames(app) && app.editor.frame < lastFrame(app)) {
-        app.setFrame(app.editor.frame + 1, true);
-    }
-    if (down(pressed, PadButton::A)) {
-        if (app.playback.playing) app.stopPlayback(true);
-        else app.startPlayback();
-    }
-    return true;
-}
-
-bool commentPadKeys(App& app, std::uint32_t pressed) {
-    if (down(pressed, PadButton::B)) {
-        app.screen = Screen::Comments;
-        return false;
-    }
-    if (down(pressed, PadButton::Minus)) app.screen = Screen::Comments;
-    if (down(pressed, PadButton::Y)) app.postGalleryComment();
-    if (down(pressed, PadButton::X)) {
-        app.comments.drawing.assign(dulk::kLayerSize, 0);
-        app.comments.drawingDirty = true;
     }
     return true;
 }
 
 }  // namespace
-
-float zoomIn(float zoom) { return std::min(zoom * 1.25f, 8.0f); }
-float zoomOut(float zoom) { return std::max(zoom / 1.25f, 0.5f); }
-float zoomByWheel(float zoom, int wheel) { return std::clamp(zoom + 0.2f * static_cast<float>(wheel), 0.5f, 8.0f); }
-
-int clampPan(int pan, float zoom, int windowSize) {
-    const int extent = static_cast<int>(static_cast<float>(windowSize) * zoom);
-    if (extent <= windowSize + 1) return 0;
-    const int limit = (extent - windowSize) / 2;
-    return std::clamp(pan, -limit, limit);
-}
 
 void screenKeys(App& app) {
     const std::uint32_t pressed = app.pad.pressed;
@@ -209,31 +45,19 @@ void screenKeys(App& app) {
     case Screen::Details: app.detailsKeys(pressed); break;
     case Screen::Gallery: proceed = app.galleryListingKeys(pressed); break;
     case Screen::GalleryDetails: proceed = app.galleryDetailsKeys(pressed); break;
-    case Screen::Sequence: proceed = sequenceKeys(app, pressed); break;
-    case Screen::Canvas: proceed = canvasKeys(app, pressed, released, held); break;
-    case Screen::Player: proceed = playerKeys(app, pressed); break;
-    case Screen::Settings:
-        if (down(pressed, PadButton::B | PadButton::Minus)) {
-            app.screen = app.settingsReturn;
-            proceed = false;
-        }
-        break;
+    case Screen::Sequence: proceed = app.sequenceKeys(pressed); break;
+    case Screen::Canvas: proceed = app.canvasKeys(pressed, released, held); break;
+    case Screen::Player: proceed = app.playerKeys(pressed); break;
+    case Screen::Settings: proceed = settingsKeys(app, pressed); break;
     case Screen::GalleryPage: proceed = app.galleryPageKeys(pressed); break;
     case Screen::GalleryProfile: proceed = app.galleryProfileKeys(pressed); break;
     case Screen::Comments: proceed = app.commentsKeys(pressed); break;
-    case Screen::PostComment: proceed = commentPadKeys(app, pressed); break;
+    case Screen::PostComment: proceed = app.commentPadKeys(pressed); break;
     }
     if (!proceed) return;
 
     // The wheel zooms the canvas and scrolls the comment list; the canvas pan is kept in range
     // every frame either way.
-    const int wheel = app.input.wheel;
-    if (wheel != 0 && app.screen.current == Screen::Comments) {
-        app.comments.scroll = std::max(app.comments.scroll - 90 * wheel, 0);
-    }
-    if (app.screen.current == Screen::Canvas) {
-        if (wheel != 0) app.canvasView.zoom = zoomByWheel(app.canvasView.zoom, wheel);
-        app.canvasView.panX = clampPan(app.canvasView.panX, app.canvasView.zoom, 1280);
-        app.canvasView.panY = clampPan(app.canvasView.panY, app.canvasView.zoom, 720);
-    }
+    if (app.screen.current == Screen::Comments) app.commentsWheel(app.input.wheel);
+    if (app.screen.current == Screen::Canvas) app.canvasWheel(app.input.wheel);
 }

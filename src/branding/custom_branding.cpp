@@ -1,5 +1,6 @@
 // The Custom Branding dialog: the three names, the title logo and the row that starts the branding
-// portal, and the commits of its name entries. Every action runs in the frame that draws its widget.
+// portal, the commits of its name entries, and its key. Every action runs in the frame that draws
+// its widget.
 #include <string>
 
 #include "app/app.h"
@@ -113,6 +114,14 @@ void App::restoreDefaultLogo() {
         return;
     }
     installTitleLogo(*this, texture, "");
+}
+
+void App::customBrandingKeys(std::uint32_t pressed) {
+    if ((pressed & PadButton::B) != 0 &&
+        !(serverStart.pending && serverStart.task == ServerStartTask::BrandingPortal)) {
+        stopBrandingPortal();
+        modal = Modal::None;
+    }
 }
 
 void App::stopBrandingPortal() {

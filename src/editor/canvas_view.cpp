@@ -43,6 +43,17 @@ bool keepsPanelsOpen(int x, int y) {
     return (y >= 12 && y <= 71) || (y >= 80 && y <= 139) || (y >= 147 && y <= 206);
 }
 
+float zoomIn(float zoom) { return std::min(zoom * 1.25f, 8.0f); }
+float zoomOut(float zoom) { return std::max(zoom / 1.25f, 0.5f); }
+float zoomByWheel(float zoom, int wheel) { return std::clamp(zoom + 0.2f * static_cast<float>(wheel), 0.5f, 8.0f); }
+
+int clampPan(int pan, float zoom, int windowSize) {
+    const int extent = static_cast<int>(static_cast<float>(windowSize) * zoom);
+    if (extent <= windowSize + 1) return 0;
+    const int limit = (extent - windowSize) / 2;
+    return std::clamp(pan, -limit, limit);
+}
+
 FilmStrip filmStrip(std::uint64_t frame, std::uint64_t count) {
     FilmStrip strip;
     strip.count = static_cast<int>(std::min<std::uint64_t>(count, 6));

@@ -1,5 +1,5 @@
 // The arithmetic of the canvas and sequence screens: the frame counter, the pen preset to
-// highlight, the panel area, the film strip and the seek bar.
+// highlight, the panel area, zoom and pan, the film strip and the seek bar.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,13 @@ struct FilmStrip {
 };
 inline constexpr int kFilmTileStep = 188;
 FilmStrip filmStrip(std::uint64_t frame, std::uint64_t count);
+
+// Canvas zoom by the Up and Down keys and by wheel steps, within 0.5 to 8.
+float zoomIn(float zoom);
+float zoomOut(float zoom);
+float zoomByWheel(float zoom, int wheel);
+// The pan of one axis kept so that the zoomed canvas (extent = window size x zoom) covers the window.
+int clampPan(int pan, float zoom, int windowSize);
 
 // The seek handle's left edge, and the frame a click at pointer x selects.
 int seekHandleX(std::uint64_t frame, std::uint64_t count);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/app.h"
-#include "app/keys.h"
+#include "editor/canvas_view.h"
 
 namespace {
 
@@ -58,10 +58,10 @@ void App::updateScreenGestures() {
     if (screen.current == Screen::Canvas && note.open) {
         if (canvasView.zoom > 1.0f && !stroke.started && modal == Modal::None) {
             const float dt = stepSeconds(t, pad.stickTicks, 0.05f);
-            canvasView.panX = clampPan(canvasView.panX + static_cast<int>(std::lroundf(pad.stickX * 720.0f * dt)),
-                                       canvasView.zoom, 1280);
-            canvasView.panY = clampPan(canvasView.panY + static_cast<int>(std::lroundf(pad.stickY * 720.0f * dt)),
-                                       canvasView.zoom, 720);
+            const int dx = static_cast<int>(std::lroundf(pad.stickX * 720.0f * dt));
+            const int dy = static_cast<int>(std::lroundf(pad.stickY * 720.0f * dt));
+            canvasView.panX = editor::clampPan(canvasView.panX + dx, canvasView.zoom, 1280);
+            canvasView.panY = editor::clampPan(canvasView.panY + dy, canvasView.zoom, 720);
         }
         auto context = editContext();
         editor::pressGestureStep(context, pointerInput(*this), input.pressOnControl, t);

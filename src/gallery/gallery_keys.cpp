@@ -1,5 +1,5 @@
-// The pad keys of the gallery's listing, page, room and comments screens and of the terms and
-// update dialogs. A screen change fades out first, so keys read after one in the same frame still
+// The pad keys of the gallery's listing, page, room, comments and comment pad screens and of the
+// terms, update, Remove from Gallery, Choose a channel and Post to Gallery dialogs. A screen change fades out first, so keys read after one in the same frame still
 // act on the screen being left; returning false ends the frame's keys.
 #include <SDL.h>
 
@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "gallery/grid.h"
+#include "note/model.h"
 
 namespace {
 
@@ -109,6 +110,24 @@ bool App::commentsKeys(std::uint32_t pressed) {
     return true;
 }
 
+void App::commentsWheel(int wheel) {
+    if (wheel != 0) comments.scroll = std::max(comments.scroll - 90 * wheel, 0);
+}
+
+bool App::commentPadKeys(std::uint32_t pressed) {
+    if (down(pressed, PadButton::B)) {
+        screen = Screen::Comments;
+        return false;
+    }
+    if (down(pressed, PadButton::Minus)) screen = Screen::Comments;
+    if (down(pressed, PadButton::Y)) postGalleryComment();
+    if (down(pressed, PadButton::X)) {
+        comments.drawing.assign(dulk::kLayerSize, 0);
+        comments.drawingDirty = true;
+    }
+    return true;
+}
+
 void App::galleryTermsKeys(std::uint32_t pressed) {
     if (down(pressed, PadButton::B)) {
         declineGalleryTerms();
@@ -119,9 +138,50 @@ void App::galleryTermsKeys(std::uint32_t pressed) {
 
 void App::updateAvailableKeys(std::uint32_t pressed) {
     if (down(pressed, PadButton::B)) {
-        playEvent("cancel", "cursor_cancel");
-        modal = Modal::None;
+        cancelDialog();
         return;
     }
     if (down(pressed, PadButton::A)) startUpdateDownload();
+}
+
+void App::removeFromGalleryKeys(std::uint32_t pressed) {
+    if (down(pressed, PadButton::B)) {
+        cancelDialog();
+        return;
+    }
+    if (down(pressed, PadButton::Left | PadButton::Right)) modalSelection = (modalSelection + 1) % 2;
+    if (down(pressed, PadButton::A)) {
+        if (modalSelection == 1) deleteGalleryItem();
+        else modal = Modal::None;
+    }
+}
+
+void App::chooseChannelKeys(std::uint32_t pressed) {
+    // B closes the dialog even while the list loads; the reply then only fills the list.
+    if (down(pressed, PadButton::B)) {
+        cancelDialog();
+        return;
+    }
+    if (galleryLoad.busy) return;
+    auto& post = galleryPost;
+    if (!post.channels.empty()) {
+        moveGallerySelection(pressed, post.channel, post.channels.size(), 2);
+        if (down(pressed, PadButton::A) && post.channel < post.channels.size()) modal = Modal::PostToGallery;
+    } else if (down(pressed, PadButton::A)) {
+        loadGalleryPostChannels();
+    }
+}
+
+void App::postToGalleryKeys(std::uint32_t pressed) {
+    if (down(pressed, PadButton::B)) {
+        modal = Modal::ChooseChannel;
+        return;
+    }
+    auto& post = galleryPost;
+    if (down(pressed, PadButton::X | PadButton::Y) && post.channel < post.channels.size()) {
+        modal = Modal::None;
+        // Copied: the upload reloads the gallery, which may replace the channel list.
+        const gallery_page::Button channel = post.channels[post.channel];
+        performGalleryUpload(post.itemIndex, down(pressed, PadButton::X), channel);
+    }
 }

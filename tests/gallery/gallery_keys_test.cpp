@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/keys_fixture.h"
+#include "base/paths.h"
 #include "note/ids.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -183,6 +185,93 @@ TEST(GalleryRoomKeys, TheOwnRoomEditsItsBioWithYAndBlocksNothing) {
     EXPECT_EQ(f.app.textEntry.kind, TextEntryKind::GalleryBio);
     EXPECT_EQ(f.app.textEntry.text, "Hello");
     SDL_StopTextInput();
+}
+
+TEST(GalleryKeys, TheOwnNoteOffersRemovalAndARoomUploadReturnsToTheRoom) {
+    KeysFixture f;
+    f.show(Screen::GalleryDetails);
+    f.app.gallery.items.resize(2);
+    f.app.gallery.items[0].galleryId = "a";
+    f.app.gallery.items[1].galleryId = "b";
+    f.app.gallery.selection = 3;  // taken modulo the count: entry 1
+    f.app.gallery.items[1].creatorFingerprint = dulk::identityFingerprint(f.app.user.identity.publicIdentity);
+    f.app.modalSelection = 1;
+    f.press(X);
+    EXPECT_EQ(f.app.modal, Modal::RemoveFromGallery);
+    EXPECT_EQ(f.app.modalSelection, 0);
+    f.app.modal = Modal::None;
+    f.app.galleryProfile.openedUpload = true;
+    f.press(B);
+    EXPECT_FALSE(f.app.galleryProfile.openedUpload);
+    EXPECT_EQ(f.app.screen.target, Screen::GalleryProfile);
+}
+
+TEST(CommentKeys, ScrollStopsAtTheTopAndXClearsThePad) {
+    KeysFixture f;
+    f.show(Screen::Comments);
+    f.app.comments.scroll = 50;
+    f.press(Up);
+    EXPECT_EQ(f.app.comments.scroll, 0);
+    f.press(Down);
+    EXPECT_EQ(f.app.comments.scroll, 90);
+    f.app.input.wheel = 2;
+    f.press(0);
+    EXPECT_EQ(f.app.comments.scroll, 0);
+    f.app.input.wheel = 0;
+    KeysFixture g;
+    g.show(Screen::PostComment);
+    g.app.comments.drawing[5] = 1;
+    g.app.comments.drawingDirty = false;
+    g.press(X);
+    EXPECT_EQ(g.app.comments.drawing[5], 0);
+    EXPECT_TRUE(g.app.comments.drawingDirty);
+}
+
+TEST(DialogKeys, TheChannelDialogTakesOnlyBWhileLoadingAndPostingWithBothButtonsLocks) {
+    KeysFixture f;
+    f.app.modal = Modal::ChooseChannel;
+    f.app.galleryLoad.busy = true;
+    f.press(A | Right);
+    EXPECT_EQ(f.app.modal, Modal::ChooseChannel);
+    EXPECT_EQ(f.app.galleryPost.channel, 0u);
+    f.press(B);
+    EXPECT_EQ(f.app.modal, Modal::None);
+    f.app.modal = Modal::ChooseChannel;
+    f.app.galleryLoad.busy = false;
+    f.app.galleryPost.channels = {{"Art", "/gallery/channel?id=1"}, {"Fun", "/gallery/channel?id=2"}};
+    f.app.galleryPost.channel = 1;
+    f.press(A);
+    EXPECT_EQ(f.app.modal, Modal::PostToGallery);
+    f.press(B);
+    EXPECT_EQ(f.app.modal, Modal::ChooseChannel);
+    f.app.modal = Modal::PostToGallery;
+    f.press(X | Y);
+    EXPECT_EQ(f.app.modal, Modal::None);
+}
+
+TEST(DialogKeys, RemoveFromGalleryTogglesItsChoiceAndCancelsOnTheFirst) {
+    KeysFixture f;
+    f.app.modal = Modal::RemoveFromGallery;
+    f.press(Left);
+    EXPECT_EQ(f.app.modalSelection, 1);
+    f.press(Right);
+    EXPECT_EQ(f.app.modalSelection, 0);
+    f.press(A);
+    EXPECT_EQ(f.app.modal, Modal::None);
+}
+
+TEST(DialogKeys, AcceptingTheGalleryTermsWritesTheMarkerFile) {
+    KeysFixture f;
+    f.app.modal = Modal::GalleryTerms;
+    f.press(A);
+    EXPECT_TRUE(f.app.galleryTermsAccepted);
+    EXPECT_EQ(f.app.modal, Modal::None);
+    const auto bytes = testsupport::readFileBytes(base::join(f.app.dataDir, "gallery-terms-accepted-v2"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "1\n");
+    f.app.modal = Modal::GalleryTerms;
+    f.press(B);
+    EXPECT_EQ(f.app.modal, Modal::None);
+    EXPECT_EQ(f.app.screen.target, Screen::Library);
 }
 
 }  // namespace
