@@ -249,6 +249,9 @@ public:
     void stepPhotoConversion();
     void stepPlayback();
     void stepHeldFrames();
+    // A press on the canvas screen: the open menu closes when the press lands off it and off its
+    // button; true when the press is on a control.
+    bool takeCanvasPress();
     // The pointer and stick gestures of the current screen: canvas drawing and stick pan, the
     // comment pad, the comment list's drag and stick scroll.
     void updateScreenGestures();

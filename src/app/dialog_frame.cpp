@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::uint32_t kSlideMs = 150;
-
 struct PanelSpec {
     int x;
     int w;
@@ -31,7 +29,7 @@ PanelSpec panelSpec(Modal kind) {
 
 PanelRect modalPanel(Modal kind, std::uint32_t elapsed, bool closing) {
     const PanelSpec spec = panelSpec(kind);
-    const float t = std::min(static_cast<float>(elapsed) / static_cast<float>(kSlideMs), 1.0f);
+    const float t = std::min(static_cast<float>(elapsed) / static_cast<float>(kDialogSlideMs), 1.0f);
     const float e = closing ? t * t * t : 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
     // The panel starts and ends just above the window's top edge.
     const int distance = spec.restY + spec.h;
@@ -95,7 +93,7 @@ ToastBox toastBox(int widestLine, int fontHeight, std::size_t lines) {
     box.lineHeight = fontHeight + 2;
     box.h = box.lineHeight * static_cast<int>(lines) + 22;
     box.radius = box.h > 45 ? 23 : box.h / 2;
-    box.x = (1280 - box.w) / 2;
+    box.x = (kWindowWidth - box.w) / 2;
     return box;
 }
 
@@ -116,7 +114,7 @@ void App::renderModal() {
         ~Live() { app.modalWidgetsLive = false; }
     } live(*this);
 
-    fill(0, 0, 1280, 720, {10, 15, 24, 126});
+    fill(0, 0, kWindowWidth, kWindowHeight, {10, 15, 24, 126});
     const PanelRect p = modalPanel(modal, now() - modalAnim.startTicks, modalAnim.closing);
     rounded(p.x, p.y + 6, p.w, p.h, 22, {0, 0, 0, 55});
     rounded(p.x, p.y, p.w, p.h, 22, WHITE);
@@ -177,6 +175,6 @@ void App::renderToast() {
     const ToastBox box = toastBox(widest, TTF_FontHeight(f), lines.size());
     rounded(box.x, box.y, box.w, box.h, box.radius, {20, 24, 30, 225});
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        rawText(lines[i], (1280 - widths[i]) / 2, 92 + static_cast<int>(i) * box.lineHeight, 19, WHITE, false);
+        rawText(lines[i], (kWindowWidth - widths[i]) / 2, 92 + static_cast<int>(i) * box.lineHeight, 19, WHITE, false);
     }
 }

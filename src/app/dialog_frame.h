@@ -8,6 +8,9 @@
 
 #include "app/shell_types.h"
 
+// How long a dialog's panel takes to slide in or out.
+inline constexpr std::uint32_t kDialogSlideMs = 150;
+
 struct PanelRect {
     int x = 0;
     int y = 0;

@@ -84,8 +84,8 @@ SDL_Texture* App::whiteImage(const std::string& path) {
 
 void App::background() {
     if (screen.current == Screen::Canvas) {
-        fill(0, 0, 1280, 720, WHITE);
+        fill(0, 0, kWindowWidth, kWindowHeight, WHITE);
         return;
     }
-    drawImage("ui/GridBackground.png", 0, 0, 1280, 720);
+    drawImage("ui/GridBackground.png", 0, 0, kWindowWidth, kWindowHeight);
 }

@@ -66,30 +66,6 @@ float stickValue(Sint16 raw) {
 
 namespace {
 
-bool within(int x, int y, int x0, int x1, int y0, int y1) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
-
-}  // namespace
-
-CanvasPress classifyCanvasPress(const CanvasControls& c, int x, int y) {
-    CanvasPress result;
-    const float r = c.menuReveal;
-    const int m = static_cast<int>(std::lround((1.0f - r) * 95.0f));
-    const bool onMenuButton = within(x, y, 92, 155, 635, 696);
-    const bool onPopout = r > 0.0f && within(x, y, 154, 463, 626 + m, 705 + m);
-    result.closeMenu = c.menuOpen && !onMenuButton && !onPopout;
-    if (c.uiReveal < 0.999f) return result;
-    if (c.sizePanel || c.colorPanel || c.toolPanel) {
-        result.onControl = true;
-        return result;
-    }
-    result.onControl = within(x, y, 20, 163, 18, 71) || within(x, y, 20, 91, 238, 497) ||
-                       within(x, y, 20, 163, 635, 696) || within(x, y, 1200, 1259, 12, 211) ||
-                       within(x, y, 474, 799, 635, 699) || within(x, y, 904, 1229, 635, 699) || onPopout;
-    return result;
-}
-
-namespace {
-
 bool onCommentArea(const App& app, int y) { return app.screen.current == Screen::PostComment && y >= 72 && y <= 619; }
 
 }  // namespace
@@ -220,8 +196,8 @@ void App::mouseButton(const SDL_MouseButtonEvent& event) {
 }
 
 void App::touchFinger(const SDL_TouchFingerEvent& event) {
-    input.pointerX = static_cast<int>(event.x * 1280.0f);
-    input.pointerY = static_cast<int>(event.y * 720.0f);
+    input.pointerX = static_cast<int>(event.x * static_cast<float>(kWindowWidth));
+    input.pointerY = static_cast<int>(event.y * static_cast<float>(kWindowHeight));
     if (event.type == SDL_FINGERDOWN) {
         pointerPress();
     } else if (event.type == SDL_FINGERUP) {
@@ -235,13 +211,8 @@ void App::pointerPress() {
     input.held = true;
     input.pressed = true;
     if (screen.current == Screen::Canvas) {
-        const CanvasPress where = classifyCanvasPress({canvasView.menuReveal, canvasView.menuOpen, canvasView.uiReveal,
-                                                       canvasView.sizePanel, canvasView.colorPanel,
-                                                       canvasView.toolPanel},
-                                                      input.pointerX, input.pointerY);
-        if (where.closeMenu) canvasView.menuOpen = false;
-        input.pressOnControl = where.onControl;
-        if (where.onControl) playEvent("ui_button_down", "none");
+        input.pressOnControl = takeCanvasPress();
+        if (input.pressOnControl) playEvent("ui_button_down", "none");
     } else {
         input.pressOnControl = false;
         if (!onCommentArea(*this, input.pointerY)) playEvent("ui_button_down", "none");

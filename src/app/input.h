@@ -1,4 +1,4 @@
-// The input mapping tables and the canvas-control test, shared by the event pump and its tests.
+// The input mapping tables, shared by the event pump and its tests.
 #pragma once
 
 #include <SDL.h>
@@ -16,18 +16,3 @@ const char* padCueName(int bitIndex);
 bool triggerDown(Sint16 value);
 // Left-stick axis after scaling and the 0.18 dead zone, in -1..1.
 float stickValue(Sint16 raw);
-
-// Where a canvas press landed, as the canvas screen lays out its controls.
-struct CanvasControls {
-    float menuReveal = 0.0f;
-    bool menuOpen = false;
-    float uiReveal = 1.0f;
-    bool sizePanel = false;
-    bool colorPanel = false;
-    bool toolPanel = false;
-};
-struct CanvasPress {
-    bool onControl = false;
-    bool closeMenu = false;  // the press closes the open canvas menu
-};
-CanvasPress classifyCanvasPress(const CanvasControls& controls, int x, int y);

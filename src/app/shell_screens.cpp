@@ -50,8 +50,10 @@ void App::renderPlayer() {
         screen = Screen::Library;
         return;
     }
-    fill(0, 0, 1280, 720, WHITE);
-    if (!note.document.frames.empty()) drawCurrentFrame(canvasView.panX, canvasView.panY, 1280, 720, false);
+    fill(0, 0, kWindowWidth, kWindowHeight, WHITE);
+    if (!note.document.frames.empty()) {
+        drawCurrentFrame(canvasView.panX, canvasView.panY, kWindowWidth, kWindowHeight, false);
+    }
     if (pill("Back", 20, 18, 104, 46, false, 22, "button_on")) {
         stopPlayback(true);
         screen = note.fromGallery ? Screen::GalleryDetails : Screen::Details;
@@ -108,8 +110,8 @@ void App::renderCommentPad() {
         }
         comments.drawingDirty = false;
     }
-    fill(0, 0, 1280, 720, WHITE);
-    if (comments.drawingTexture != nullptr) drawTexture(comments.drawingTexture, 0, 0, 1280, 720);
+    fill(0, 0, kWindowWidth, kWindowHeight, WHITE);
+    if (comments.drawingTexture != nullptr) drawTexture(comments.drawingTexture, 0, 0, kWindowWidth, kWindowHeight);
 
     if (pill("Text", 20, 20, 115, 44, true, 18, "button_on")) {
         textEntry.text.clear();

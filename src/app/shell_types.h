@@ -1,8 +1,12 @@
 // The shell's small value types that every module names: screens, dialog kinds, text-entry kinds
-// and pad buttons.
+// and pad buttons, and the window's logical size.
 #pragma once
 
 #include <cstdint>
+
+// Every screen is laid out in this logical size; the renderer scales it to the real window.
+inline constexpr int kWindowWidth = 1280;
+inline constexpr int kWindowHeight = 720;
 
 enum class Screen : std::int32_t {
     Title = 0,

@@ -130,7 +130,8 @@ bool App::startSdl() {
 bool App::openWindow() {
     window = startupFaultAt(17) ? nullptr
                                 : SDL_CreateWindow("Tamberlino Studio", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                                   1280, 720, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+                                                   kWindowWidth, kWindowHeight,
+                                                   SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         logStartup(std::string("startup: SDL_CreateWindow failed: ") + SDL_GetError());
         return false;
@@ -155,7 +156,7 @@ bool App::createRenderer() {
         logStartup(std::string("startup: SDL_CreateRenderer failed: ") + SDL_GetError());
         return false;
     }
-    SDL_RenderSetLogicalSize(renderer, 1280, 720);
+    SDL_RenderSetLogicalSize(renderer, kWindowWidth, kWindowHeight);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     return true;
 }

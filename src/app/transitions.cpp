@@ -51,7 +51,7 @@ void App::renderTransition() {
     if (screen.phase == 0) return;
     const float a = std::min(1.0f, static_cast<float>(now() - screen.startTicks) / 250.0f);
     const long alpha = std::lround((screen.phase == 1 ? a : 1.0f - a) * 255.0f);
-    if (alpha != 0) fill(0, 0, 1280, 720, {255, 255, 255, static_cast<Uint8>(alpha)});
+    if (alpha != 0) fill(0, 0, kWindowWidth, kWindowHeight, {255, 255, 255, static_cast<Uint8>(alpha)});
 }
 
 void App::renderFlash() {
@@ -59,7 +59,7 @@ void App::renderFlash() {
     const std::uint32_t elapsed = now() - flash.startTicks;
     if (elapsed <= 124) {
         const long alpha = std::lround((1.0f - static_cast<float>(elapsed) / 125.0f) * 72.0f);
-        fill(0, 0, 1280, 720, {18, 20, 28, static_cast<Uint8>(alpha)});
+        fill(0, 0, kWindowWidth, kWindowHeight, {18, 20, 28, static_cast<Uint8>(alpha)});
     } else {
         flash.active = false;
     }
@@ -85,7 +85,7 @@ void App::renderBusyIndicator() {
     } else {
         return;
     }
-    fill(0, 0, 1280, 720, {18, 20, 28, 72});
+    fill(0, 0, kWindowWidth, kWindowHeight, {18, 20, 28, 72});
     const std::uint32_t index = (ticks / 90) % 8;
     if (loading.frames[index] == nullptr) {
         loading.frames[index] = image("ui/loading/frog" + std::to_string(index) + ".png");
@@ -100,5 +100,5 @@ void App::renderBusyIndicator() {
     const int width = std::max(1L, std::lround(static_cast<float>(w) * s));
     const int height = std::max(1L, std::lround(static_cast<float>(h) * s));
     const int offset = static_cast<int>(std::lround(base * base * base * static_cast<float>(width)));
-    drawTexture(frame, 1280 - width + offset, 706 - height, width, height);
+    drawTexture(frame, kWindowWidth - width + offset, 706 - height, width, height);
 }

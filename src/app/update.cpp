@@ -1,6 +1,7 @@
 // The per-frame update: worker hand-offs first, then the timed processes, then the keys. Several
 // steps end the frame's update early, and then no key is handled in that frame.
 #include "app/app.h"
+#include "app/dialog_frame.h"
 
 void App::update() {
     // Webcam: the worker stored a picture or an error text before it raised its flag.
@@ -76,9 +77,9 @@ void App::update() {
     advanceTransition();
     stopUnseenBrandingPortal();
 
-    // A closing dialog holds everything below for its 150 ms slide.
+    // A closing dialog holds everything below for its slide.
     if (modalAnim.closing) {
-        if (ticks - modalAnim.startTicks <= 149) return;
+        if (ticks - modalAnim.startTicks < kDialogSlideMs) return;
         modalAnim.closing = false;
         modalAnim.kind = Modal::None;
     }

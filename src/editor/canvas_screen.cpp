@@ -5,10 +5,13 @@
 
 #include "app/app.h"
 #include "app/colors.h"
+#include "editor/canvas_layout.h"
 #include "editor/canvas_view.h"
 #include "editor/photo_convert.h"
 
 namespace {
+
+namespace layout = editor::canvas_layout;
 
 constexpr SDL_Color kCanvasRim{205, 210, 218, 255};
 constexpr SDL_Color kGridLine{82, 99, 124, 42};
@@ -50,12 +53,12 @@ void drawGrid(App& app, const editor::CanvasMapping& m) {
     SDL_RenderSetClipRect(app.renderer, &clip);
     SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(app.renderer, kGridLine.r, kGridLine.g, kGridLine.b, kGridLine.a);
-    for (int k = 0; k <= 640; ++k) {
-        const int x = m.originX + static_cast<int>(static_cast<std::int64_t>(k) * m.width / 640);
+    for (int k = 0; k <= dulk::kCanvasWidth; ++k) {
+        const int x = m.originX + static_cast<int>(static_cast<std::int64_t>(k) * m.width / dulk::kCanvasWidth);
         SDL_RenderDrawLine(app.renderer, x, m.originY, x, m.originY + m.height - 1);
     }
-    for (int k = 0; k <= 360; ++k) {
-        const int y = m.originY + static_cast<int>(static_cast<std::int64_t>(k) * m.height / 360);
+    for (int k = 0; k <= dulk::kCanvasHeight; ++k) {
+        const int y = m.originY + static_cast<int>(static_cast<std::int64_t>(k) * m.height / dulk::kCanvasHeight);
         SDL_RenderDrawLine(app.renderer, m.originX, y, m.originX + m.width - 1, y);
     }
     SDL_RenderSetClipRect(app.renderer, nullptr);
@@ -63,8 +66,8 @@ void drawGrid(App& app, const editor::CanvasMapping& m) {
 
 void drawFillWave(App& app, const editor::CanvasMapping& m) {
     const auto f = static_cast<std::int64_t>(std::floor(app.fillWave.progress));
-    const int pw = std::max(1, m.width / 640);
-    const int ph = std::max(1, m.height / 360);
+    const int pw = std::max(1, m.width / dulk::kCanvasWidth);
+    const int ph = std::max(1, m.height / dulk::kCanvasHeight);
     std::vector<SDL_Rect> front;
     std::vector<SDL_Rect> rings;
     for (const editor::FillPixel& p : app.fillWave.pixels) {
@@ -72,10 +75,11 @@ void drawFillWave(App& app, const editor::CanvasMapping& m) {
         if (d < 0) break;  // the list is sorted by distance
         const bool isFront = d <= 2;
         if (!isFront && d % 16 > 1) continue;
-        const int x = static_cast<int>(p.index % 640);
-        const int y = static_cast<int>(p.index / 640);
-        const SDL_Rect r{m.originX + static_cast<int>(static_cast<std::int64_t>(x) * m.width / 640),
-                         m.originY + static_cast<int>(static_cast<std::int64_t>(y) * m.height / 360), pw, ph};
+        const int x = static_cast<int>(p.index % dulk::kCanvasWidth);
+        const int y = static_cast<int>(p.index / dulk::kCanvasWidth);
+        const SDL_Rect r{m.originX + static_cast<int>(static_cast<std::int64_t>(x) * m.width / dulk::kCanvasWidth),
+                         m.originY + static_cast<int>(static_cast<std::int64_t>(y) * m.height / dulk::kCanvasHeight),
+                         pw, ph};
         (isFront ? front : rings).push_back(r);
     }
     const SDL_Rect clip{m.originX, m.originY, m.width, m.height};
@@ -96,10 +100,13 @@ bool sideButton(App& app, int x, int y, int s) {
 }
 
 void panelFrame(App& app, int height, const std::string& title) {
-    app.rounded(845, 88, 342, height, 16, kShadow);
-    app.rounded(842, 82, 342, height, 16, WHITE);
-    app.rounded(846, 86, 334, height - 8, 13, LIGHT);
-    app.text(title, 858, 89, 17, INK, true);
+    const int x = layout::kPanelX;
+    const int y = layout::kPanelY;
+    const int w = layout::kPanelWidth;
+    app.rounded(x + 3, y + 6, w, height, 16, kShadow);
+    app.rounded(x, y, w, height, 16, WHITE);
+    app.rounded(x + 4, y + 4, w - 8, height - 8, 13, LIGHT);
+    app.text(title, x + 16, y + 7, 17, INK, true);
 }
 
 // A selectable tile of a panel: ORANGE when chosen, WHITE otherwise.
@@ -244,6 +251,189 @@ bool menuItem(App& app, const char* icon, int x, int row) {
     return take(app, x, row + 1, 58, 48);
 }
 
+// What this frame's controls are drawn from, read once before any of them acts.
+struct Controls {
+    int slide = 0;  // how far the controls have slid out
+    // A running photo conversion is pinned to this frame and layer; nothing may move them meanwhile.
+    bool idle = true;
+    std::uint64_t frame = 0;
+    std::uint64_t count = 0;
+    bool last = false;  // the current frame is the last one
+};
+
+Controls readControls(const App& app) {
+    Controls c;
+    c.slide = editor::controlsSlide(app.canvasView.uiReveal);
+    c.idle = !app.photo.converting;
+    c.count = app.note.document.frames.size();
+    c.frame = app.editor.frame;
+    c.last = c.frame + 1 >= c.count;
+    return c;
+}
+
+// The current frame large on its rim, with the grid and the fill wave over it.
+void drawCanvasArea(App& app, const editor::CanvasMapping& m, const Controls& c) {
+    app.background();
+    app.rounded(m.originX - 4, m.originY - 4, m.width + 8, m.height + 8, 10, kCanvasRim);
+    app.fill(m.originX, m.originY, m.width, m.height, WHITE);
+    if (c.count > 0) app.drawCurrentFrame(m.originX, m.originY, m.width, m.height, true);
+    if (app.preferences.grid) drawGrid(app, m);
+    if (app.fillWave.active && app.fillWave.progress > 0.0f) drawFillWave(app, m);
+}
+
+void layerButtons(App& app, const Controls& c) {
+    const SDL_Rect& b = layout::kLayerButton;
+    for (int i = 0; i < layout::kLayerCount; ++i) {
+        const std::string image = std::string("ui/CanvasLayerButton") + static_cast<char>('A' + i) +
+                                  (app.editor.layer == i ? "_Active.png" : "_Inactive.png");
+        if (app.imageButton(image, b.x - c.slide, b.y + layout::kLayerStep * i, b.w, b.h, "")) {
+            app.editor.layer = i;
+            app.playEvent("tool_layer", "draw_tool_btn_on");
+        }
+    }
+}
+
+void undoRedoButtons(App& app, const Controls& c) {
+    const bool canUndo = c.idle && !app.history.undo.empty();
+    const bool canRedo = c.idle && !app.history.redo.empty();
+    const SDL_Rect& u = layout::kUndoButton;
+    const SDL_Rect& r = layout::kRedoButton;
+    if (app.imageButton(canUndo ? "ui/CanvasUndoButton_Active.png" : "ui/CanvasUndoButton_Inactive.png", u.x,
+                        u.y - c.slide, u.w, u.h, "") &&
+        canUndo) {
+        app.undo();
+    }
+    if (app.imageButton(canRedo ? "ui/CanvasRedoButton_Active.png" : "ui/CanvasRedoButton_Inactive.png", r.x,
+                        r.y - c.slide, r.w, r.h, "") &&
+        canRedo) {
+        app.redo();
+    }
+}
+
+// The tool, size and colour buttons, each opening its panel, with their faces.
+void sideButtons(App& app, const Controls& c) {
+    const int x = layout::kSideButtonX;
+    const int centre = x + layout::kSideButtonSize / 2 + c.slide;
+    const int* y = layout::kSideButtonY;
+    const char* toolIcon = app.tools.tool == editor::Tool::Pen     ? "ui/icons/PenTool.png"
+                           : app.tools.tool == editor::Tool::Brush ? "ui/icons/PaintTool.png"
+                                                                   : "ui/icons/EraserTool_HQ.png";
+    if (sideButton(app, x, y[0], c.slide)) {
+        togglePanel(app, &CanvasViewState::toolPanel);
+        app.playEvent("tool_pen", "draw_tool_btn_on");
+    }
+    app.drawImage(toolIcon, x + 8 + c.slide, y[0] + 8, 36, 36);
+    if (sideButton(app, x, y[1], c.slide)) {
+        togglePanel(app, &CanvasViewState::sizePanel);
+        app.playEvent("tool_brush", "draw_tool_btn_on");
+    }
+    disc(app, centre, y[1] + layout::kSideButtonSize / 2, editor::sizeButtonDiameter(app.tools), inkColor(app));
+    if (sideButton(app, x, y[2], c.slide)) {
+        togglePanel(app, &CanvasViewState::colorPanel);
+        app.playEvent("color_menu", "popup");
+    }
+    const int colorY = y[2] + layout::kSideButtonSize / 2;
+    disc(app, centre, colorY, 42, ORANGE);
+    disc(app, centre, colorY, 34, WHITE);
+    disc(app, centre, colorY, 26, inkColor(app));
+}
+
+void frameCounter(App& app, const Controls& c) {
+    const SDL_Rect& r = layout::kFrameCounter;
+    app.rounded(r.x, r.y + 5 + c.slide, r.w, r.h, r.h / 2, kShadow);
+    app.rounded(r.x, r.y + c.slide, r.w, r.h, r.h / 2, WHITE);
+    app.centered(editor::frameCounterText(c.frame, c.count), r.x, r.y + c.slide, r.w, r.h, 18, ORANGE, false);
+}
+
+// Back (saving first), the menu button, Options and Erase.
+void noteButtons(App& app, const Controls& c) {
+    const SDL_Rect& back = layout::kBackButton;
+    const SDL_Rect& menu = layout::kMenuButton;
+    const SDL_Rect& options = layout::kOptionsPill;
+    const SDL_Rect& erase = layout::kErasePill;
+    if (app.imageButton("ui/BackButton.png", back.x, back.y + c.slide, back.w, back.h, "button_off")) {
+        if (app.saveDocument(true)) {
+            app.detailsExpanded = false;
+            app.screen = Screen::Details;
+        }
+    }
+    if (app.imageButton(app.canvasView.menuOpen ? "ui/CanvasMenuButton_Close.png" : "ui/CanvasMenuButton.png", menu.x,
+                        menu.y + c.slide, menu.w, menu.h, "")) {
+        app.canvasView.menuOpen = !app.canvasView.menuOpen;
+    }
+    if (app.actionPill("ui/icons/CanvasMenu_ConfigToggle.png", "Options", options.x, options.y + c.slide, options.w,
+                       options.h, false, "button_on")) {
+        app.modal = Modal::EditorOptions;
+    }
+    if (app.actionPill("ui/icons/FrameErase.png", "Erase", erase.x, erase.y + c.slide, erase.w, erase.h, false, c.idle,
+                       "")) {
+        app.clearLayer(true);
+    }
+}
+
+// First, five back, play, next (a new frame after the last) and last.
+void frameButtons(App& app, const Controls& c) {
+    const auto pill = [&app, &c](const char* icon, const SDL_Rect& r, bool enabled) {
+        return app.imagePill(icon, r.x, r.y + c.slide, r.w, r.h, enabled, "");
+    };
+    if (pill("ui/icons/SkipFirst.png", layout::kFirstFramePill, c.idle && c.frame > 0)) {
+        app.setFrame(0, true, "frame_first");
+    }
+    if (pill("ui/icons/SkipPrev.png", layout::kBackFivePill, c.idle && c.frame > 0)) {
+        app.setFrame(c.frame > 5 ? c.frame - 5 : 0, true, "frame_previous");
+    }
+    const SDL_Rect& play = layout::kPlayButton;
+    app.playControl(play.x, play.y + c.slide, play.w, play.h);
+    if (pill("ui/icons/SkipNext.png", layout::kNextFramePill, c.idle)) {
+        if (c.last) app.insertFrame(false);
+        else app.setFrame(c.frame + 1, true, "frame_next");
+    }
+    if (pill("ui/icons/SkipLast.png", layout::kLastFramePill, c.idle && !c.last)) {
+        app.setFrame(c.count - 1, true, "frame_last");
+    }
+}
+
+void openPanel(App& app) {
+    if (app.canvasView.colorPanel) colorPanel(app);
+    else if (app.canvasView.toolPanel) toolPanel(app);
+    else if (app.canvasView.sizePanel) {
+        if (app.tools.tool == editor::Tool::Pen) penSizePanel(app);
+        else if (app.tools.tool == editor::Tool::Brush) brushPanel(app);
+        else eraserPanel(app);
+    }
+}
+
+// The pop-out menu while it shows: sound, the sequence and a photo.
+void popoutMenu(App& app, const Controls& c) {
+    if (app.canvasView.menuReveal <= 0.0f) return;
+    const int row = editor::menuSlide(app.canvasView.menuReveal) + layout::kMenuRow + c.slide;
+    const SDL_Rect& back = layout::kMenuPopout;
+    app.drawImage("ui/icons/CanvasMenu_PopoutBg.png", back.x, row - (layout::kMenuRow - back.y), back.w, back.h);
+    if (menuItem(app, "ui/icons/CanvasMenu_MusicToggle.png", layout::kMenuItemX[0], row)) {
+        app.openAudioMenu();
+    }
+    if (menuItem(app, "ui/icons/CanvasMenu_FrameToggle.png", layout::kMenuItemX[1], row)) {
+        app.canvasView.menuOpen = false;
+        app.screen = Screen::Sequence;
+    }
+    if (menuItem(app, "ui/icons/Camera.svg", layout::kMenuItemX[2], row)) {
+        app.canvasView.menuOpen = false;
+        if (app.editor.frame < c.count) {
+            app.stopPlayback(false);
+            if (app.camera.thread == nullptr && !app.photo.converting) app.modal = Modal::AddPhoto;
+        }
+    }
+}
+
+// A release that no control took, outside the panel area and the side buttons, closes the panels.
+void closePanelsOnOutsideRelease(App& app) {
+    const bool anyPanel = app.canvasView.sizePanel || app.canvasView.colorPanel || app.canvasView.toolPanel;
+    if (anyPanel && app.input.released && !app.input.consumed &&
+        !editor::keepsPanelsOpen(app.input.pointerX, app.input.pointerY)) {
+        closePanels(app);
+    }
+}
+
 }  // namespace
 
 void App::renderCanvas() {
@@ -251,123 +441,15 @@ void App::renderCanvas() {
         screen = Screen::Library;
         return;
     }
-    const editor::CanvasMapping m = editor::canvasMapping(canvasView.zoom, canvasView.panX, canvasView.panY);
-    const int s = static_cast<int>(std::lround((1.0f - canvasView.uiReveal) * 150.0f));
-    const std::uint64_t count = note.document.frames.size();
-    const std::uint64_t frame = editor.frame;
-    const bool last = frame + 1 >= count;
-    // A running photo conversion is pinned to this frame and layer; nothing may move them meanwhile.
-    const bool idle = !photo.converting;
-
-    background();
-    rounded(m.originX - 4, m.originY - 4, m.width + 8, m.height + 8, 10, kCanvasRim);
-    fill(m.originX, m.originY, m.width, m.height, WHITE);
-    if (count > 0) drawCurrentFrame(m.originX, m.originY, m.width, m.height, true);
-    if (preferences.grid) drawGrid(*this, m);
-    if (fillWave.active && fillWave.progress > 0.0f) drawFillWave(*this, m);
-
-    for (int i = 0; i < 4; ++i) {
-        const std::string image = std::string("ui/CanvasLayerButton") + static_cast<char>('A' + i) +
-                                  (editor.layer == i ? "_Active.png" : "_Inactive.png");
-        if (imageButton(image, 20 - s, 238 + 65 * i, 72, 54, "")) {
-            editor.layer = i;
-            playEvent("tool_layer", "draw_tool_btn_on");
-        }
-    }
-    const bool canUndo = idle && !history.undo.empty();
-    const bool canRedo = idle && !history.redo.empty();
-    if (imageButton(canUndo ? "ui/CanvasUndoButton_Active.png" : "ui/CanvasUndoButton_Inactive.png", 20, 18 - s, 68,
-                    54, "") &&
-        canUndo) {
-        undo();
-    }
-    if (imageButton(canRedo ? "ui/CanvasRedoButton_Active.png" : "ui/CanvasRedoButton_Inactive.png", 96, 18 - s, 68,
-                    54, "") &&
-        canRedo) {
-        redo();
-    }
-
-    const char* toolIcon = tools.tool == editor::Tool::Pen     ? "ui/icons/PenTool.png"
-                           : tools.tool == editor::Tool::Brush ? "ui/icons/PaintTool.png"
-                                                               : "ui/icons/EraserTool_HQ.png";
-    if (sideButton(*this, 1204, 17, s)) {
-        togglePanel(*this, &CanvasViewState::toolPanel);
-        playEvent("tool_pen", "draw_tool_btn_on");
-    }
-    drawImage(toolIcon, 1212 + s, 25, 36, 36);
-    if (sideButton(*this, 1204, 84, s)) {
-        togglePanel(*this, &CanvasViewState::sizePanel);
-        playEvent("tool_brush", "draw_tool_btn_on");
-    }
-    disc(*this, 1230 + s, 110, editor::sizeButtonDiameter(tools), inkColor(*this));
-    if (sideButton(*this, 1204, 151, s)) {
-        togglePanel(*this, &CanvasViewState::colorPanel);
-        playEvent("color_menu", "popup");
-    }
-    disc(*this, 1230 + s, 177, 42, ORANGE);
-    disc(*this, 1230 + s, 177, 34, WHITE);
-    disc(*this, 1230 + s, 177, 26, inkColor(*this));
-
-    rounded(1114, 587 + s, 142, 39, 19, kShadow);
-    rounded(1114, 582 + s, 142, 39, 19, WHITE);
-    centered(editor::frameCounterText(frame, count), 1114, 582 + s, 142, 39, 18, ORANGE, false);
-
-    if (imageButton("ui/BackButton.png", 20, 635 + s, 64, 62, "button_off")) {
-        if (saveDocument(true)) {
-            detailsExpanded = false;
-            screen = Screen::Details;
-        }
-    }
-    if (imageButton(canvasView.menuOpen ? "ui/CanvasMenuButton_Close.png" : "ui/CanvasMenuButton.png", 92, 635 + s,
-                    64, 62, "")) {
-        canvasView.menuOpen = !canvasView.menuOpen;
-    }
-    if (actionPill("ui/icons/CanvasMenu_ConfigToggle.png", "Options", 474, 640 + s, 142, 48, false, "button_on")) {
-        modal = Modal::EditorOptions;
-    }
-    if (actionPill("ui/icons/FrameErase.png", "Erase", 630, 640 + s, 162, 48, false, idle, "")) clearLayer(true);
-    if (imagePill("ui/icons/SkipFirst.png", 904, 645 + s, 55, 48, idle && frame > 0, "")) setFrame(0, true, "frame_first");
-    if (imagePill("ui/icons/SkipPrev.png", 965, 645 + s, 55, 48, idle && frame > 0, "")) {
-        setFrame(frame > 5 ? frame - 5 : 0, true, "frame_previous");
-    }
-    playControl(1036, 635 + s, 62, 62);
-    if (imagePill("ui/icons/SkipNext.png", 1108, 645 + s, 55, 48, idle, "")) {
-        if (last) insertFrame(false);
-        else setFrame(frame + 1, true, "frame_next");
-    }
-    if (imagePill("ui/icons/SkipLast.png", 1169, 645 + s, 58, 48, idle && !last, "")) {
-        setFrame(count - 1, true, "frame_last");
-    }
-
-    if (canvasView.colorPanel) colorPanel(*this);
-    else if (canvasView.toolPanel) toolPanel(*this);
-    else if (canvasView.sizePanel) {
-        if (tools.tool == editor::Tool::Pen) penSizePanel(*this);
-        else if (tools.tool == editor::Tool::Brush) brushPanel(*this);
-        else eraserPanel(*this);
-    }
-
-    if (canvasView.menuReveal > 0.0f) {
-        const int row = static_cast<int>(std::lround(95.0f * (1.0f - canvasView.menuReveal))) + 635 + s;
-        drawImage("ui/icons/CanvasMenu_PopoutBg.png", 154, row - 9, 310, 80);
-        if (menuItem(*this, "ui/icons/CanvasMenu_MusicToggle.png", 201, row)) {
-            openAudioMenu();
-        }
-        if (menuItem(*this, "ui/icons/CanvasMenu_FrameToggle.png", 280, row)) {
-            canvasView.menuOpen = false;
-            screen = Screen::Sequence;
-        }
-        if (menuItem(*this, "ui/icons/Camera.svg", 359, row)) {
-            canvasView.menuOpen = false;
-            if (editor.frame < count) {
-                stopPlayback(false);
-                if (camera.thread == nullptr && !photo.converting) modal = Modal::AddPhoto;
-            }
-        }
-    }
-
-    const bool anyPanel = canvasView.sizePanel || canvasView.colorPanel || canvasView.toolPanel;
-    if (anyPanel && input.released && !input.consumed && !editor::keepsPanelsOpen(input.pointerX, input.pointerY)) {
-        closePanels(*this);
-    }
+    const Controls controls = readControls(*this);
+    drawCanvasArea(*this, editor::canvasMapping(canvasView.zoom, canvasView.panX, canvasView.panY), controls);
+    layerButtons(*this, controls);
+    undoRedoButtons(*this, controls);
+    sideButtons(*this, controls);
+    frameCounter(*this, controls);
+    noteButtons(*this, controls);
+    frameButtons(*this, controls);
+    openPanel(*this);
+    popoutMenu(*this, controls);
+    closePanelsOnOutsideRelease(*this);
 }

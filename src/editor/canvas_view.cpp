@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/shell_types.h"
+
 namespace editor {
 
 std::string padFrameNumber(std::uint64_t n) {
@@ -37,12 +39,6 @@ int sizeButtonDiameter(const ToolState& tools) {
     return 12;
 }
 
-bool keepsPanelsOpen(int x, int y) {
-    if (x >= 836 && x <= 1191 && y >= 76 && y <= 361) return true;
-    if (x < 1200 || x > 1259) return false;
-    return (y >= 12 && y <= 71) || (y >= 80 && y <= 139) || (y >= 147 && y <= 206);
-}
-
 float zoomIn(float zoom) { return std::min(zoom * 1.25f, 8.0f); }
 float zoomOut(float zoom) { return std::max(zoom / 1.25f, 0.5f); }
 float zoomByWheel(float zoom, int wheel) { return std::clamp(zoom + 0.2f * static_cast<float>(wheel), 0.5f, 8.0f); }
@@ -59,7 +55,7 @@ FilmStrip filmStrip(std::uint64_t frame, std::uint64_t count) {
     strip.count = static_cast<int>(std::min<std::uint64_t>(count, 6));
     const std::uint64_t last = count - static_cast<std::uint64_t>(strip.count);
     strip.first = frame < 2 ? 0 : std::min(frame - 2, last);
-    strip.x0 = (1280 - (std::max(strip.count - 1, 0) * 14 + strip.count * 174)) / 2;
+    strip.x0 = (kWindowWidth - (std::max(strip.count - 1, 0) * 14 + strip.count * 174)) / 2;
     return strip;
 }
 

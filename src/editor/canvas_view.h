@@ -1,5 +1,5 @@
 // The arithmetic of the canvas and sequence screens: the frame counter, the pen preset to
-// highlight, the panel area, zoom and pan, the film strip and the seek bar.
+// highlight, zoom and pan, the film strip and the seek bar.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +20,6 @@ int nearestPenPreset(int penSize);
 
 // The diameter of the disc on the size button.
 int sizeButtonDiameter(const ToolState& tools);
-
-// A release here keeps an open panel open: the panel area and the three side buttons.
-bool keepsPanelsOpen(int x, int y);
 
 struct FilmStrip {
     std::uint64_t first = 0;  // index of the leftmost thumbnail

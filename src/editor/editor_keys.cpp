@@ -139,8 +139,8 @@ bool App::canvasKeys(std::uint32_t pressed, std::uint32_t released, std::uint32_
 
 void App::canvasWheel(int wheel) {
     if (wheel != 0) canvasView.zoom = editor::zoomByWheel(canvasView.zoom, wheel);
-    canvasView.panX = editor::clampPan(canvasView.panX, canvasView.zoom, 1280);
-    canvasView.panY = editor::clampPan(canvasView.panY, canvasView.zoom, 720);
+    canvasView.panX = editor::clampPan(canvasView.panX, canvasView.zoom, kWindowWidth);
+    canvasView.panY = editor::clampPan(canvasView.panY, canvasView.zoom, kWindowHeight);
 }
 
 bool App::playerKeys(std::uint32_t pressed) {

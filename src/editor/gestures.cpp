@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "editor/canvas_layout.h"
 #include "editor/canvas_view.h"
 
 namespace {
@@ -51,6 +52,15 @@ void App::stepFillWave() {
     editor::fillWaveStep(context, now());
 }
 
+bool App::takeCanvasPress() {
+    const editor::CanvasPress where = editor::classifyCanvasPress(
+        {canvasView.menuReveal, canvasView.menuOpen, canvasView.uiReveal, canvasView.sizePanel, canvasView.colorPanel,
+         canvasView.toolPanel},
+        input.pointerX, input.pointerY);
+    if (where.closeMenu) canvasView.menuOpen = false;
+    return where.onControl;
+}
+
 void App::updateScreenGestures() {
     const std::uint32_t t = now();
     if (screen.current != Screen::Comments) comments.dragging = false;
@@ -60,8 +70,8 @@ void App::updateScreenGestures() {
             const float dt = stepSeconds(t, pad.stickTicks, 0.05f);
             const int dx = static_cast<int>(std::lroundf(pad.stickX * 720.0f * dt));
             const int dy = static_cast<int>(std::lroundf(pad.stickY * 720.0f * dt));
-            canvasView.panX = editor::clampPan(canvasView.panX + dx, canvasView.zoom, 1280);
-            canvasView.panY = editor::clampPan(canvasView.panY + dy, canvasView.zoom, 720);
+            canvasView.panX = editor::clampPan(canvasView.panX + dx, canvasView.zoom, kWindowWidth);
+            canvasView.panY = editor::clampPan(canvasView.panY + dy, canvasView.zoom, kWindowHeight);
         }
         auto context = editContext();
         editor::pressGestureStep(context, pointerInput(*this), input.pressOnControl, t);

@@ -298,12 +298,14 @@ bool brushPatternHolds(int pattern, int px, int py) {
 
 CanvasMapping canvasMapping(float zoom, int panX, int panY) {
     CanvasMapping m;
-    m.width = static_cast<int>(zoom * 2.0f * 640.0f);
-    m.height = static_cast<int>(zoom * 2.0f * 360.0f);
-    m.originX = (1280 - m.width) / 2 + panX;
-    m.originY = (720 - m.height) / 2 + panY;
-    m.scaleX = static_cast<float>(m.width) / 640.0f;
-    m.scaleY = static_cast<float>(m.height) / 360.0f;
+    const auto canvasWidth = static_cast<float>(dulk::kCanvasWidth);
+    const auto canvasHeight = static_cast<float>(dulk::kCanvasHeight);
+    m.width = static_cast<int>(zoom * 2.0f * canvasWidth);
+    m.height = static_cast<int>(zoom * 2.0f * canvasHeight);
+    m.originX = (kWindowWidth - m.width) / 2 + panX;
+    m.originY = (kWindowHeight - m.height) / 2 + panY;
+    m.scaleX = static_cast<float>(m.width) / canvasWidth;
+    m.scaleY = static_cast<float>(m.height) / canvasHeight;
     return m;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/shell_types.h"
+
 namespace editor {
 
 enum class Tool : int { Pen = 0, Brush = 1, Eraser = 2 };
@@ -25,12 +27,12 @@ struct ToolState {
     Tool tool = Tool::Pen;
 };
 
-// Where the canvas sits in the 1280 x 720 logical space and how large a canvas pixel is.
+// Where the canvas sits in the window's logical space and how large a canvas pixel is.
 struct CanvasMapping {
     int originX = 0;
     int originY = 0;
-    int width = 1280;   // displayed width W
-    int height = 720;   // displayed height H
+    int width = kWindowWidth;    // displayed width W
+    int height = kWindowHeight;  // displayed height H
     float scaleX = 2.0f;
     float scaleY = 2.0f;
 };

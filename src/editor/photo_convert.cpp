@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "note/model.h"
+
 namespace editor {
 
 namespace {
@@ -13,13 +15,14 @@ constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15,
 
 PhotoRect photoPlacement(int w, int h, int scalePercent, int offsetX, int offsetY) {
     if (w < 1 || h < 1) return {};
-    const double s = static_cast<double>(scalePercent) *
-                     std::min(360.0 / static_cast<double>(h), 640.0 / static_cast<double>(w)) / 100.0;
+    const double fit = std::min(static_cast<double>(dulk::kCanvasHeight) / static_cast<double>(h),
+                                static_cast<double>(dulk::kCanvasWidth) / static_cast<double>(w));
+    const double s = static_cast<double>(scalePercent) * fit / 100.0;
     PhotoRect rect;
     rect.w = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * s)));
     rect.h = std::max(1, static_cast<int>(std::lround(static_cast<double>(h) * s)));
-    rect.x = (640 - rect.w) / 2 + offsetX;
-    rect.y = (360 - rect.h) / 2 + offsetY;
+    rect.x = (dulk::kCanvasWidth - rect.w) / 2 + offsetX;
+    rect.y = (dulk::kCanvasHeight - rect.h) / 2 + offsetY;
     return rect;
 }
 

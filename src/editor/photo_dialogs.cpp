@@ -44,8 +44,10 @@ void App::renderImportImage(int x, int y, int w, int) {
     SDL_RenderSetClipRect(renderer, &box);
     const SDL_Rect placed = desktopPhotoBounds();
     if (placed.w * 352 > 639 && placed.h * 198 > 359) {
-        drawTexture(photo.preview, x + 29 + placed.x * 352 / 640, y + 76 + placed.y * 198 / 360, placed.w * 352 / 640,
-                    placed.h * 198 / 360);
+        constexpr int kWide = dulk::kCanvasWidth;
+        constexpr int kHigh = dulk::kCanvasHeight;
+        drawTexture(photo.preview, x + 29 + placed.x * 352 / kWide, y + 76 + placed.y * 198 / kHigh,
+                    placed.w * 352 / kWide, placed.h * 198 / kHigh);
     }
     SDL_RenderSetClipRect(renderer, nullptr);
 

@@ -69,7 +69,7 @@ void App::renderSequence() {
     rounded(1110, 361, 146, 40, 20, WHITE);
     centered(editor::frameCounterText(frame, count), 1110, 361, 146, 40, 18, ORANGE, false);
 
-    fill(0, 420, 1280, 196, kStrip);
+    fill(0, 420, kWindowWidth, 196, kStrip);
     for (int k = 0; k <= 45; ++k) {
         rounded(8 + 28 * k, 436, 14, 14, 3, WHITE);
         rounded(8 + 28 * k, 591, 14, 14, 3, WHITE);

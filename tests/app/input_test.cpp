@@ -45,40 +45,6 @@ TEST(Stick, HasADeadZoneAndReachesFullDeflection) {
     EXPECT_NEAR(stickValue(16384), (16384.0f / 32767.0f - 0.18f) / 0.82f, 1e-6);
 }
 
-struct PressCase {
-    int x, y;
-    float menuReveal;
-    bool menuOpen, panel;
-    float uiReveal;
-    bool onControl, closeMenu;
-};
-
-class CanvasPresses : public testing::TestWithParam<PressCase> {};
-
-TEST_P(CanvasPresses, AreClassifiedByTheScreensControls) {
-    const PressCase& c = GetParam();
-    CanvasControls controls;
-    controls.menuReveal = c.menuReveal;
-    controls.menuOpen = c.menuOpen;
-    controls.toolPanel = c.panel;
-    controls.uiReveal = c.uiReveal;
-    const CanvasPress press = classifyCanvasPress(controls, c.x, c.y);
-    EXPECT_EQ(press.onControl, c.onControl);
-    EXPECT_EQ(press.closeMenu, c.closeMenu);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, CanvasPresses,
-    testing::Values(PressCase{30, 300, 0, false, false, 1, true, false},
-                    PressCase{100, 300, 0, false, false, 1, false, false},
-                    PressCase{300, 650, 1, true, false, 1, true, false},
-                    PressCase{300, 650, 0, true, false, 1, false, true},
-                    PressCase{100, 650, 0, true, false, 1, true, false},
-                    PressCase{640, 360, 0, false, true, 1, true, false},
-                    PressCase{30, 300, 0, true, false, 0.5f, false, true},
-                    PressCase{1259, 211, 0, false, false, 1, true, false},
-                    PressCase{1260, 211, 0, false, false, 1, false, false}));
-
 class Pump : public testing::Test {
 protected:
     void SetUp() override {

@@ -37,16 +37,6 @@ TEST(SizeButton, DiscFollowsTheTool) {
     }
 }
 
-TEST(PanelArea, KeepsPanelsOpenInsideTheAreaAndOnTheSideButtons) {
-    EXPECT_TRUE(editor::keepsPanelsOpen(836, 76));
-    EXPECT_TRUE(editor::keepsPanelsOpen(1191, 361));
-    EXPECT_FALSE(editor::keepsPanelsOpen(835, 200));
-    EXPECT_FALSE(editor::keepsPanelsOpen(600, 400));
-    EXPECT_TRUE(editor::keepsPanelsOpen(1230, 150));
-    EXPECT_FALSE(editor::keepsPanelsOpen(1230, 75));
-    EXPECT_FALSE(editor::keepsPanelsOpen(1230, 210));
-}
-
 TEST(FilmStrip, KeepsTheCurrentFrameThirdWherePossible) {
     struct Case {
         std::uint64_t frame, count, first;
