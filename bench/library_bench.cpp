@@ -159,7 +159,21 @@ void BM_CatAndSha256(benchmark::State& state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("cat | openssl failed");
     }
     state.counters["notes"] = static_cast<double>(state.range(0));
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(library.folder())) bytes += entry.file_size();
+    state.counters["library_MB"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_CatAndSha256)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same without the pipe: openssl reads the files itself.
+void BM_OpensslDgstOfFiles(benchmark::State& state) {
+    const Library& library = libraryOf(static_cast<int>(state.range(0)));
+    const std::string command = "openssl dgst -sha256 " + library.folder() + "/*.dulk >/dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("openssl failed");
+    }
+    state.counters["notes"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_OpensslDgstOfFiles)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

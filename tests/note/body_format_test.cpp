@@ -186,6 +186,37 @@ TEST_P(UnpackLayer, FillsExactlyTheLayerWithEveryPackedByte) {
     Bytes layer(4);
     EXPECT_EQ(dulk::unpackLayer(GetParam().packed.data(), GetParam().packed.size(), layer.data(), layer.size()),
               GetParam().ok) << GetParam().what;
+    EXPECT_EQ(dulk::checkPackedLayer(GetParam().packed.data(), GetParam().packed.size(), layer.size()),
+              GetParam().ok) << GetParam().what;
+}
+
+// The check that writes nothing answers as unpacking does, on streams that are mostly valid with one
+// byte changed, cut or added.
+TEST(UnpackLayer, TheCheckAloneAgreesWithUnpackingOnDamagedStreams) {
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    Bytes layer(300);
+    int accepted = 0;
+    for (int round = 0; round < 4000; ++round) {
+        for (auto& px : layer) px = static_cast<std::uint8_t>(next() % 3 == 0 ? next() : 7);
+        Bytes packed = pack(layer);
+        const std::size_t at = next() % packed.size();
+        switch (next() % 4) {
+            case 0: packed[at] = static_cast<std::uint8_t>(next()); break;
+            case 1: packed.resize(at); break;
+            case 2: packed.insert(packed.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint8_t>(next())); break;
+            default: break;
+        }
+        Bytes back(layer.size());
+        const bool unpacked = dulk::unpackLayer(packed.data(), packed.size(), back.data(), back.size());
+        ASSERT_EQ(dulk::checkPackedLayer(packed.data(), packed.size(), layer.size()), unpacked) << "round " << round;
+        accepted += unpacked ? 1 : 0;
+    }
+    EXPECT_GT(accepted, 500);  // both answers occur often enough to compare
+    EXPECT_LT(accepted, 3500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnpackLayer, testing::Values(
