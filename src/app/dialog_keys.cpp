@@ -3,12 +3,6 @@
 #include "app/app.h"
 #include "app/keys.h"
 
-namespace {
-
-bool down(std::uint32_t bits, std::uint32_t button) { return (bits & button) != 0; }
-
-}  // namespace
-
 void App::cancelDialog() {
     playEvent("cancel", "cursor_cancel");
     modal = Modal::None;

@@ -6,8 +6,6 @@
 
 namespace {
 
-bool down(std::uint32_t bits, std::uint32_t button) { return (bits & button) != 0; }
-
 bool titleKeys(App& app, std::uint32_t pressed, std::uint32_t held) {
     if (down(pressed, PadButton::R)) {
         app.settingsReturn = Screen::Title;

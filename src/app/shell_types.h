@@ -80,3 +80,6 @@ inline constexpr std::uint32_t LS = 0x4000;
 inline constexpr std::uint32_t RS = 0x8000;
 inline constexpr std::uint32_t Misc = 0x10000;
 }  // namespace PadButton
+
+// True when button is among the pressed or held bits.
+inline bool down(std::uint32_t bits, std::uint32_t button) { return (bits & button) != 0; }

@@ -11,8 +11,6 @@
 
 namespace {
 
-bool down(std::uint32_t bits, std::uint32_t button) { return (bits & button) != 0; }
-
 bool hasFrames(const App& app) { return app.note.open && !app.note.document.frames.empty(); }
 
 std::uint64_t lastFrame(const App& app) {

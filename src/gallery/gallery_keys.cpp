@@ -9,12 +9,6 @@
 #include "gallery/grid.h"
 #include "note/model.h"
 
-namespace {
-
-bool down(std::uint32_t bits, std::uint32_t button) { return (bits & button) != 0; }
-
-}  // namespace
-
 bool App::galleryListingKeys(std::uint32_t pressed) {
     if (down(pressed, PadButton::B)) {
         galleryProfile.listingSaved = false;

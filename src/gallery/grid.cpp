@@ -7,12 +7,6 @@
 
 namespace gallery_grid {
 
-namespace {
-
-bool down(std::uint32_t bits, std::uint32_t button) { return (bits & button) != 0; }
-
-}  // namespace
-
 std::uint64_t moveSelection(std::uint32_t padBits, std::uint64_t selection, std::uint64_t count, int columns) {
     if (columns < 1) return selection;
     const std::int64_t k = columns;
