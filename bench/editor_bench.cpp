@@ -15,7 +15,7 @@ static void BM_Stroke1000(benchmark::State& state) {
     const auto mapping = editor::canvasMapping(static_cast<float>(state.range(1)), 0, 0);
     std::vector<std::uint8_t> layer(dulk::kLayerSize, 0);
     editor::ToolState tools;
-    tools.penType = static_cast<int>(state.range(0));
+    tools.penType = static_cast<editor::PenType>(state.range(0));
     tools.penSize = 32;
     for (auto _ : state) {
         std::memset(layer.data(), 0, layer.size());

@@ -41,7 +41,7 @@ public:
     void openFirstController();
     void showTitleScreen();
     // A test's injected fault at this start-up step (App::seams).
-    bool startupFaultAt(int step) const;
+    bool startupFaultAt(StartupStep step) const;
     void shutdown();
     void poll();
     // The event pump's steps (app/input.cpp), in poll's order: the frame's edges cleared, each
@@ -141,9 +141,10 @@ public:
     void closeModal();
     // B's plain close of a dialog: the cancel cue, and the dialog gone.
     void cancelDialog();
-    // Draws the veil, the sliding panel and the Close button of kinds 1, 3, 4, 11, 14 (19 without a
-    // picture); the kind's contents draw inside the panel rectangle (x, y, w, h) passed to them and
-    // begin with modalTitle where they have a title.
+    // Draws the veil, the sliding panel and, for the kinds modalHasFrameClose names (Folder Options,
+    // Custom Branding, Export, Credits, Editor Options, and Import Image without a picture), the
+    // Close button; the kind's contents draw inside the panel rectangle (x, y, w, h) passed to them
+    // and begin with modalTitle where they have a title.
     void renderModal();
     void modalTitle(const std::string& title, int x, int y, int w);
     void renderToast();
@@ -308,7 +309,7 @@ public:
     void deleteDocument();
     // False when the delete dialog has no file to remove (the sequence screen's note was never saved).
     bool canDeleteNote() const;
-    void exportDocument(int png);
+    void exportDocument(ExportKind kind);
     void renderLibrary();
     void renderDetails(bool gallery);
     // handleKeys' part for the library and local details screens (pressed pad bits, no dialog open).

@@ -105,12 +105,23 @@ struct FramePacingState {
     std::uint64_t intervalMicros = 0;  // the display's refresh interval; 0 until asked
 };
 
+// The start-up steps a test can make fail, numbered in start-up's order.
+enum class StartupStep : int {
+    None = 0,
+    Identity = 6,
+    SdlInit = 14,
+    ImageInit = 15,
+    FontInit = 16,
+    Window = 17,
+    Renderer = 21,
+};
+
 // What tests may replace. The program never sets any of these.
 struct SeamState {
     bool manualClock = false;     // now() returns `ticks` instead of SDL's
     std::uint32_t ticks = 0;
     std::string assetDir;         // used instead of the executable's folder + "assets" when set
     bool softwareRenderer = false;  // skip the accelerated renderer
-    int failStartupStep = 0;      // App::init fails at this step (6, 14 to 17, 21)
+    StartupStep failStartupStep = StartupStep::None;  // App::init fails at this step
     std::function<void(const std::string& cue, int channel)> cuePlayed;  // sees every cue played
 };

@@ -55,7 +55,7 @@ bool App::init(int /*argc*/, char** /*argv*/) {
     return true;
 }
 
-bool App::startupFaultAt(int step) const { return seams.failStartupStep == step; }
+bool App::startupFaultAt(StartupStep step) const { return seams.failStartupStep == step; }
 
 bool App::findFolders() {
     if (!seams.assetDir.empty()) {
@@ -88,7 +88,7 @@ bool App::findFolders() {
 }
 
 bool App::readUserFiles() {
-    if (startupFaultAt(6) || !loadIdentity()) {
+    if (startupFaultAt(StartupStep::Identity) || !loadIdentity()) {
         logStartup("startup: identity creation failed");
         return false;
     }
@@ -105,7 +105,7 @@ bool App::readUserFiles() {
 
 bool App::startSdl() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    if (startupFaultAt(14) ||
+    if (startupFaultAt(StartupStep::SdlInit) ||
         SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         logStartup(std::string("startup: SDL_Init failed: ") + SDL_GetError());
         return false;
@@ -114,12 +114,12 @@ bool App::startSdl() {
 
     const int imageFlags = IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG);
     imageStarted = true;
-    if (startupFaultAt(15) || (imageFlags & IMG_INIT_PNG) == 0) {
+    if (startupFaultAt(StartupStep::ImageInit) || (imageFlags & IMG_INIT_PNG) == 0) {
         logStartup(std::string("startup: SDL_image PNG initialization failed: ") + SDL_GetError());
         return false;
     }
 
-    if (startupFaultAt(16) || TTF_Init() != 0) {
+    if (startupFaultAt(StartupStep::FontInit) || TTF_Init() != 0) {
         logStartup(std::string("startup: TTF_Init failed: ") + SDL_GetError());
         return false;
     }
@@ -128,7 +128,7 @@ bool App::startSdl() {
 }
 
 bool App::openWindow() {
-    window = startupFaultAt(17) ? nullptr
+    window = startupFaultAt(StartupStep::Window) ? nullptr
                                 : SDL_CreateWindow("Tamberlino Studio", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                                    kWindowWidth, kWindowHeight,
                                                    SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
@@ -147,7 +147,7 @@ bool App::openWindow() {
 }
 
 bool App::createRenderer() {
-    if (!startupFaultAt(21)) {
+    if (!startupFaultAt(StartupStep::Renderer)) {
         if (!seams.softwareRenderer)
             renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);

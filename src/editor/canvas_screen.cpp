@@ -173,14 +173,14 @@ void penSizePanel(App& app) {
             }
         }
     }
-    for (int k = 0; k < 16; ++k) {
+    for (int k = 0; k < editor::kPenTypeCount; ++k) {
         const int x = 855 + 80 * (k % 4);
         const int y = 203 + 20 * (k / 4);
-        const bool chosen = tools.penType == k;
+        const bool chosen = tools.penType == static_cast<editor::PenType>(k);
         app.rounded(x, y, 77, 18, 9, chosen ? ORANGE : WHITE);
         app.centered(editor::penNames[static_cast<std::size_t>(k)], x, y, 77, 18, 11, chosen ? WHITE : INK, false);
         if (take(app, x, y, 77, 18)) {
-            tools.penType = k;
+            tools.penType = static_cast<editor::PenType>(k);
             tools.squiggleX = tools.squiggleY = -1;
             tools.diamondX = tools.diamondY = -1;
             app.playEvent("tool_pen", "draw_tool_btn_on");

@@ -187,14 +187,13 @@ void dirTwoPixels(Painter& p, int x, int y, int dx, int dy) {
 
 void paintPen(Painter& p, ToolState& tools, int x, int y, int px, int py, int dx, int dy) {
     const bool moved = dx != 0 || dy != 0;
-    const int type = tools.penType >= 0 && tools.penType <= 15 ? tools.penType : 0;
-    switch (type) {
-        case 1: dirTwoPixels(p, x, y, dx, dy); break;
-        case 2: p.stampRect(x - 1, y - 1, x + 1, y + 1); break;
-        case 8: p.stampRect(x - 2, y - 2, x + 2, y + 2); break;
-        case 9: p.stampRect(x - 3, y - 3, x + 3, y + 3); break;
-        case 10: p.stampRect(x - 4, y - 4, x + 4, y + 4); break;
-        case 3: {
+    switch (tools.penType) {
+        case PenType::DirTwoPixels: dirTwoPixels(p, x, y, dx, dy); break;
+        case PenType::Square3: p.stampRect(x - 1, y - 1, x + 1, y + 1); break;
+        case PenType::Square5: p.stampRect(x - 2, y - 2, x + 2, y + 2); break;
+        case PenType::Square7: p.stampRect(x - 3, y - 3, x + 3, y + 3); break;
+        case PenType::Square9: p.stampRect(x - 4, y - 4, x + 4, y + 4); break;
+        case PenType::Squiggle: {
             const int ex = x & ~1;
             const int ey = y & ~1;
             if (tools.squiggleX >= 0 && (tools.squiggleX != ex || tools.squiggleY != ey)) {
@@ -207,7 +206,7 @@ void paintPen(Painter& p, ToolState& tools, int x, int y, int px, int py, int dx
             tools.squiggleY = ey;
             break;
         }
-        case 4: {
+        case PenType::Directional: {
             if (dx == 0 || (dy != 0 && dy == dx)) {
                 p.dab(x - 1, y);
                 p.dab(x + 1, y);
@@ -223,33 +222,33 @@ void paintPen(Painter& p, ToolState& tools, int x, int y, int px, int py, int dx
             }
             break;
         }
-        case 5: {
+        case PenType::SparseAir: {
             const int m = std::max(std::max(std::abs(dx), std::abs(dy)) - 1, 0);
             airScatter(p, tools, smallMask, 98 - std::min(4 * m, 38), x, y);
             break;
         }
-        case 13: {
+        case PenType::LargeAir: {
             const int m = std::max(std::max(std::abs(dx), std::abs(dy)) - 1, 0);
             airScatter(p, tools, largeMask, 72 - std::min(2 * m, 38), x, y);
             break;
         }
-        case 6:
-        case 14:
+        case PenType::JitterLine:
+        case PenType::WideJitter:
             if (moved) {
-                jitterLine(p, tools, type == 14, px, py, x, y);
+                jitterLine(p, tools, tools.penType == PenType::WideJitter, px, py, x, y);
             } else {
                 p.dab(x, y);
             }
             break;
-        case 7:
-        case 15:
+        case PenType::DenseSpray:
+        case PenType::HeavySpray:
             if (moved) {
-                sprayStrands(p, tools, type == 15, px, py, x, y, dx, dy);
+                sprayStrands(p, tools, tools.penType == PenType::HeavySpray, px, py, x, y, dx, dy);
             } else {
                 p.dab(x, y);
             }
             break;
-        case 11: {
+        case PenType::DynamicWidth: {
             const int d2 = dx * dx + dy * dy;
             if (d2 <= 3) {
                 p.stampRect(x - 1, y - 1, x + 1, y + 1);
@@ -260,7 +259,7 @@ void paintPen(Painter& p, ToolState& tools, int x, int y, int px, int py, int dx
             }
             break;
         }
-        case 12: {
+        case PenType::HollowDiamond: {
             for (int r = 0; r < 7; ++r) {
                 for (int c = 0; c < 7; ++c) {
                     if (outer[r][c] == '#') p.set(x - 3 + c, y - 3 + r);
@@ -277,6 +276,7 @@ void paintPen(Painter& p, ToolState& tools, int x, int y, int px, int py, int dx
             tools.diamondY = y;
             break;
         }
+        case PenType::OnePixel:
         default: p.dab(x, y); break;
     }
 }

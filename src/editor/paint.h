@@ -12,11 +12,32 @@ namespace editor {
 
 enum class Tool : int { Pen = 0, Brush = 1, Eraser = 2 };
 
+// The pens in the order of the pen panel and of penNames; a value outside them acts as OnePixel.
+enum class PenType : int {
+    OnePixel = 0,
+    DirTwoPixels = 1,
+    Square3 = 2,
+    Squiggle = 3,
+    Directional = 4,
+    SparseAir = 5,
+    JitterLine = 6,
+    DenseSpray = 7,
+    Square5 = 8,
+    Square7 = 9,
+    Square9 = 10,
+    DynamicWidth = 11,
+    HollowDiamond = 12,
+    LargeAir = 13,
+    WideJitter = 14,
+    HeavySpray = 15,
+};
+inline constexpr int kPenTypeCount = 16;
+
 struct ToolState {
     int penSize = 4;            // dab diameter, used clamped to 1..32
     int brushPattern = 0;       // low three bits used
     int eraserShape = 1;        // low three bits used
-    int penType = 0;            // 0..15, anything else acts as 0
+    PenType penType = PenType::OnePixel;
     std::uint16_t noiseState = 0x1F01;  // shared by every random pen, never reseeded
     int squiggleX = -1;
     int squiggleY = -1;
@@ -66,7 +87,7 @@ bool brushPatternHolds(int pattern, int px, int py);
 
 bool tamberlinoEraserContains(int shape, int i, int j);
 
-inline constexpr std::array<const char*, 16> penNames = {
+inline constexpr std::array<const char*, kPenTypeCount> penNames = {
     "1 px",        "Dir 2 px",      "3x3 square", "Squiggle",      "Directional =", "Sparse air",
     "Jitter line", "Dense spray",   "5x5 square", "7x7 square",    "9x9 square",    "Dynamic width",
     "Hollow diamond", "Large air",  "Wide jitter", "Heavy spray"};

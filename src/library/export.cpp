@@ -8,7 +8,7 @@
 #include "note/signed_file.h"
 #include "platform/desktop.h"
 
-void App::exportDocument(int png) {
+void App::exportDocument(ExportKind kind) {
     // The details screen exports the entry it shows; when that is not the open note, the entry's
     // file is read into a scratch note for the export.
     dulk::Document scratch;
@@ -35,13 +35,13 @@ void App::exportDocument(int png) {
         source = &note.document;
     }
 
-    const std::string name = library::exportFileName(source->metadata.title, png != 0);
-    const std::string path =
-        desktop::chooseFile(window, png != 0 ? desktop::FileType::Png : desktop::FileType::Mp4, name);
+    const bool png = kind == ExportKind::Png;
+    const std::string name = library::exportFileName(source->metadata.title, png);
+    const std::string path = desktop::chooseFile(window, png ? desktop::FileType::Png : desktop::FileType::Mp4, name);
     if (path.empty()) return;
 
     library::BusyPeriod busy(*this);
     std::string error;
-    const bool ok = png != 0 ? dulk::exportPngCover(*source, path, error) : dulk::exportMp4(*source, path, error);
+    const bool ok = png ? dulk::exportPngCover(*source, path, error) : dulk::exportMp4(*source, path, error);
     setToast(ok ? std::string("Export saved.") : "Export failed: " + error);
 }

@@ -75,11 +75,11 @@ void App::renderExportDialog(int x, int y, int w, int) {
     // The dialog closes before the export starts: the system dialog and the busy period follow.
     if (pill("Save Animation as MP4\xE2\x80\xA6", x + 74, y + 151, 465, 58, modalSelection == 0, 20, "button_on")) {
         closeModal();
-        exportDocument(0);
+        exportDocument(ExportKind::Mp4);
     }
     if (pill("Save Cover as PNG\xE2\x80\xA6", x + 74, y + 226, 465, 58, modalSelection == 1, 20, "button_on")) {
         closeModal();
-        exportDocument(1);
+        exportDocument(ExportKind::Png);
     }
     text("MP4 export includes animation only; audio is not included.", x + 60, y + 306, 17, GRAY, false);
 }
@@ -93,7 +93,7 @@ void App::exportDialogKeys(std::uint32_t pressed) {
         modalSelection = (modalSelection + 1) % 2;
     }
     if ((pressed & PadButton::A) != 0) {
-        exportDocument(modalSelection);
+        exportDocument(modalSelection == 0 ? ExportKind::Mp4 : ExportKind::Png);
         closeModal();
     }
 }

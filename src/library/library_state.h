@@ -11,6 +11,9 @@
 #include "library/scan_cache.h"
 #include "library/thumb_cache.h"
 
+// What an export saves; the Export dialog lists the kinds in this order.
+enum class ExportKind : std::int32_t { Mp4 = 0, Png = 1 };
+
 struct LibraryState {
     std::string root;                   // "tamberlinos" in the data folder; start-up sets it
     std::string folder = "Tamberlinos";

@@ -103,7 +103,7 @@ TEST(Startup, NoDataFolderFailsWithoutALogFile) {
 }
 
 struct FailCase {
-    int step;
+    StartupStep step;
     const char* line;  // the last log line
     bool sdl, image, fonts, window;
 };
@@ -132,12 +132,12 @@ TEST_P(StartupFailure, ExitsWithOneAndReleasesOnlyWhatWasStarted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StartupFailure,
-    testing::Values(FailCase{6, "startup: identity creation failed", false, false, false, false},
-                    FailCase{14, "startup: SDL_Init failed: ", false, false, false, false},
-                    FailCase{15, "startup: SDL_image PNG initialization failed: ", true, true, false, false},
-                    FailCase{16, "startup: TTF_Init failed: ", true, true, false, false},
-                    FailCase{17, "startup: SDL_CreateWindow failed: ", true, true, true, false},
-                    FailCase{21, "startup: SDL_CreateRenderer failed: ", true, true, true, true}));
+    testing::Values(FailCase{StartupStep::Identity, "startup: identity creation failed", false, false, false, false},
+                    FailCase{StartupStep::SdlInit, "startup: SDL_Init failed: ", false, false, false, false},
+                    FailCase{StartupStep::ImageInit, "startup: SDL_image PNG initialization failed: ", true, true, false, false},
+                    FailCase{StartupStep::FontInit, "startup: TTF_Init failed: ", true, true, false, false},
+                    FailCase{StartupStep::Window, "startup: SDL_CreateWindow failed: ", true, true, true, false},
+                    FailCase{StartupStep::Renderer, "startup: SDL_CreateRenderer failed: ", true, true, true, true}));
 
 TEST(StartupFiles, NicknameTakesTheFirstLineCutTo24Characters) {
     const testsupport::TempFolder folder;

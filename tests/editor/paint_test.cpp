@@ -35,7 +35,7 @@ Pixels paintedPixels(const Layer& layer) {
 
 ToolState pen(int type, int size = 1) {
     ToolState tools;
-    tools.penType = type;
+    tools.penType = static_cast<editor::PenType>(type);
     tools.penSize = size;
     return tools;
 }
@@ -258,7 +258,7 @@ TEST(Pens, SquareStampIsTheUnionOfItsDabs) {
     }
     ToolState stamp;
     stamp.penSize = 5;
-    stamp.penType = 10;
+    stamp.penType = editor::PenType::Square9;
     Layer layer = blankLayer();
     paintCanvas(stamp, layer, 3, 100);
     EXPECT_EQ(layer, reference);

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(Export, TheCoverGoesWhereTheSaveDialogSays) {
     script.answer = out.file("cover.png");
-    app().exportDocument(1);
+    app().exportDocument(ExportKind::Png);
     EXPECT_EQ(script.type, desktop::FileType::Png);
     EXPECT_EQ(script.defaultName, "Caf______1.png");
     EXPECT_EQ(app().toast.text, "Export saved.");
@@ -64,7 +64,7 @@ TEST_F(Export, TheCoverGoesWhereTheSaveDialogSays) {
 TEST_F(Export, TheVideoOfAnUntitledNoteUsesTheFixedWord) {
     app().note.document.metadata.title.clear();
     script.answer = out.file("video.mp4");
-    app().exportDocument(0);
+    app().exportDocument(ExportKind::Mp4);
     EXPECT_EQ(script.type, desktop::FileType::Mp4);
     EXPECT_EQ(script.defaultName, "Tamberlino.mp4");
     EXPECT_EQ(app().toast.text, "Export saved.");
@@ -72,17 +72,17 @@ TEST_F(Export, TheVideoOfAnUntitledNoteUsesTheFixedWord) {
 }
 
 TEST_F(Export, ACancelledDialogIsSilentAndNoOpenNoteDoesNothing) {
-    app().exportDocument(1);
+    app().exportDocument(ExportKind::Png);
     EXPECT_EQ(script.calls, 1);
     EXPECT_TRUE(app().toast.text.empty());
     app().note.open = false;
-    app().exportDocument(1);
+    app().exportDocument(ExportKind::Png);
     EXPECT_EQ(script.calls, 1);
 }
 
 TEST_F(Export, AFailedExportSaysWhy) {
     script.answer = out.file("missing-folder/cover.png");
-    app().exportDocument(1);
+    app().exportDocument(ExportKind::Png);
     EXPECT_EQ(app().toast.text.rfind("Export failed: ", 0), 0u) << app().toast.text;
 }
 
@@ -92,7 +92,7 @@ TEST_F(Export, TheDetailsScreenExportsTheEntryItShows) {
     app().screen.current = Screen::Details;
     app().library.selection = 1;  // shown as entry 1 modulo 1, the only entry
     script.answer = out.file("shown.png");
-    app().exportDocument(1);
+    app().exportDocument(ExportKind::Png);
     EXPECT_EQ(script.defaultName, "Shown_entry.png");
     EXPECT_EQ(app().toast.text, "Export saved.");
     EXPECT_EQ(app().note.document.metadata.title, "Caf\xC3\xA9: \xC2\xBA" "1");  // the open note is untouched
