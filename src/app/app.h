@@ -90,20 +90,20 @@ public:
     void drawTexture(SDL_Texture* texture, int x, int y, int w, int h);
 
     // ---- widgets (app/widgets.cpp)
-    bool hit(int x, int y, int w, int h);
+    // Each widget takes its rectangle in one value: pill("Open", {474, 469, 332, 62}, ...).
+    bool hit(SDL_Rect area);
     int hoverLift(int x, int y, bool hovered);
-    bool pill(const std::string& label, int x, int y, int w, int h, bool selected, int fontSize, bool enabled,
+    bool pill(const std::string& label, SDL_Rect area, bool selected, int fontSize, bool enabled,
               const std::string& cue);
-    bool pill(const std::string& label, int x, int y, int w, int h, bool selected, int fontSize,
-              const std::string& cue);
-    bool actionPill(const std::string& icon, const std::string& label, int x, int y, int w, int h, bool selected,
-                    bool enabled, const std::string& cue);
-    bool actionPill(const std::string& icon, const std::string& label, int x, int y, int w, int h, bool selected,
+    bool pill(const std::string& label, SDL_Rect area, bool selected, int fontSize, const std::string& cue);
+    bool actionPill(const std::string& icon, const std::string& label, SDL_Rect area, bool selected, bool enabled,
                     const std::string& cue);
-    bool dangerPill(const std::string& label, int x, int y, int w, int h, int fontSize, bool enabled);
-    bool imagePill(const std::string& icon, int x, int y, int w, int h, bool enabled, const std::string& cue);
-    bool imageButton(const std::string& image, int x, int y, int w, int h, const std::string& cue);
-    void playControl(int x, int y, int w, int h);
+    bool actionPill(const std::string& icon, const std::string& label, SDL_Rect area, bool selected,
+                    const std::string& cue);
+    bool dangerPill(const std::string& label, SDL_Rect area, int fontSize, bool enabled);
+    bool imagePill(const std::string& icon, SDL_Rect area, bool enabled, const std::string& cue);
+    bool imageButton(const std::string& image, SDL_Rect area, const std::string& cue);
+    void playControl(SDL_Rect area);
 
     // ---- text (app/text.cpp)
     TTF_Font* font(int size, bool bold = false);

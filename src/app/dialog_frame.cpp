@@ -149,7 +149,7 @@ void App::renderModal() {
     // The webcam worker owns the picture fields until the update collects it: not read meanwhile.
     const bool photoLoaded = camera.thread == nullptr && photo.surface != nullptr && photo.preview != nullptr;
     if (modal != Modal::None && modalHasFrameClose(modal, photoLoaded) &&
-        pill("Close", p.x + p.w - 135, p.y + p.h - 64, 108, 42, false, 18, "button_on")) {
+        pill("Close", {p.x + p.w - 135, p.y + p.h - 64, 108, 42}, false, 18, "button_on")) {
         closeModal();
     }
 }

@@ -29,7 +29,7 @@ int strengthAt(int x) { return std::clamp((x - 263) * 100 / 650, 0, 100); }
 
 void App::renderSettings() {
     background();
-    if (imageButton("ui/BackButton.png", 39, 35, 65, 65, "button_off")) screen = settingsReturn;
+    if (imageButton("ui/BackButton.png", {39, 35, 65, 65}, "button_off")) screen = settingsReturn;
     text("Settings", 132, 40, 34, INK, false);
 
     rounded(103, 139, 514, 150, 18, kCardShadow);
@@ -43,7 +43,7 @@ void App::renderSettings() {
     }
     text("Nickname", 232, 162, 17, GRAY, false);
     text(user.nickname, 232, 196, 28, INK, false);
-    if (pill("Edit", 509, 175, 86, 43, false, 17, "button_on")) {
+    if (pill("Edit", {509, 175, 86, 43}, false, 17, "button_on")) {
         textEntry.kind = TextEntryKind::Nickname;
         textEntry.text = user.nickname;
         modal = Modal::TextEntry;
@@ -60,17 +60,17 @@ void App::renderSettings() {
     rounded(103, 329, 1074, 120, 18, kCardShadow);
     rounded(103, 322, 1074, 120, 18, WHITE);
     text("Local storage", 138, 350, 19, GRAY, false);
-    if (pill("Open data folder", 909, 355, 232, 52, false, 17, "button_on")) desktop::openLocation(dataDir);
+    if (pill("Open data folder", {909, 355, 232, 52}, false, 17, "button_on")) desktop::openLocation(dataDir);
     text(freeSpaceText(known, available), 138, 385, 31, INK, false);
 
-    if (pill(std::string("Pen Stabilisation: ") + (preferences.stabilizer ? "On" : "Off"), 103, 466, 330, 48,
+    if (pill(std::string("Pen Stabilisation: ") + (preferences.stabilizer ? "On" : "Off"), {103, 466, 330, 48},
              preferences.stabilizer, 18, "button_on")) {
         preferences.stabilizer = !preferences.stabilizer;
         savePreferences();
     }
     if (preferences.stabilizer) {
         text("Method", 480, 474, 18, GRAY, false);
-        if (pill(preferences.stabilizeAfter ? "After" : "Real Time", 556, 466, 185, 48, true, 18, "button_on")) {
+        if (pill(preferences.stabilizeAfter ? "After" : "Real Time", {556, 466, 185, 48}, true, 18, "button_on")) {
             preferences.stabilizeAfter = !preferences.stabilizeAfter;
             // A half-recorded stroke belongs to the other method.
             stroke.points.clear();
@@ -85,7 +85,7 @@ void App::renderSettings() {
         if (mayTakeInput && input.held && x >= 255 && x <= 921 && y >= 542 && y <= 584) {
             preferences.stabilizerStrength = strengthAt(x);
         }
-        if (hit(255, 542, 666, 42)) {
+        if (hit({255, 542, 666, 42})) {
             input.consumed = true;
             preferences.stabilizerStrength = strengthAt(x);
             savePreferences();
@@ -98,14 +98,14 @@ void App::renderSettings() {
         text(std::to_string(preferences.stabilizerStrength), 932, 544, 18, GREEN, false);
     }
 
-    if (pill("Credits", 1000, 582, 177, 42, false, 17, "button_on")) modal = Modal::Credits;
-    if (pill("Import Branding", 103, 634, 250, 56, false, 17, "button_on")) importBranding();
-    if (pill("Export Branding", 367, 634, 250, 56, false, 17, "button_on")) exportBranding();
-    if (pill("Check for Updates", 631, 634, 246, 56, false, 17, "button_on") && !updateCheck.running &&
+    if (pill("Credits", {1000, 582, 177, 42}, false, 17, "button_on")) modal = Modal::Credits;
+    if (pill("Import Branding", {103, 634, 250, 56}, false, 17, "button_on")) importBranding();
+    if (pill("Export Branding", {367, 634, 250, 56}, false, 17, "button_on")) exportBranding();
+    if (pill("Check for Updates", {631, 634, 246, 56}, false, 17, "button_on") && !updateCheck.running &&
         updateCheck.thread == nullptr) {
         startUpdateCheck();
     }
-    if (actionPill("ui/icons/CanvasMenu_ConfigToggle.png", "Custom Branding", 891, 634, 286, 56, false, "")) {
+    if (actionPill("ui/icons/CanvasMenu_ConfigToggle.png", "Custom Branding", {891, 634, 286, 56}, false, "")) {
         modal = Modal::CustomBranding;
         modalAnim.startTicks = now();
     }

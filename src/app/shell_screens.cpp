@@ -33,11 +33,11 @@ void App::renderTitle() {
         centered(branding.appName, 240, 190, 800, 126, 72, CREAM, true);
         centered(branding.appName, 240, 184, 800, 126, 72, ORANGE, true);
     }
-    if (actionPill("ui/icons/CanvasMenu_ConfigToggle.png", "Settings", 1022, 36, 214, 48, false, "")) {
+    if (actionPill("ui/icons/CanvasMenu_ConfigToggle.png", "Settings", {1022, 36, 214, 48}, false, "")) {
         settingsReturn = Screen::Title;
         screen = Screen::Settings;
     }
-    if (pill("Open Studio", 474, 469, 332, 62, false, 24, "button_on")) {
+    if (pill("Open Studio", {474, 469, 332, 62}, false, 24, "button_on")) {
         screen = Screen::Library;
         library.selection = 0;
         playEvent("folder_open", "folder_open");
@@ -54,27 +54,27 @@ void App::renderPlayer() {
     if (!note.document.frames.empty()) {
         drawCurrentFrame(canvasView.panX, canvasView.panY, kWindowWidth, kWindowHeight, false);
     }
-    if (pill("Back", 20, 18, 104, 46, false, 22, "button_on")) {
+    if (pill("Back", {20, 18, 104, 46}, false, 22, "button_on")) {
         stopPlayback(true);
         screen = note.fromGallery ? Screen::GalleryDetails : Screen::Details;
     }
-    if (note.fromGallery && pill("Comments", 1080, 18, 170, 46, true, 22, "button_on")) {
+    if (note.fromGallery && pill("Comments", {1080, 18, 170, 46}, true, 22, "button_on")) {
         openGalleryComments(note.galleryId);
     }
 
     const auto count = [this]() { return static_cast<std::uint64_t>(note.document.frames.size()); };
-    if (imagePill("ui/icons/SkipFirst.png", 913, 645, 55, 48, editor.frame > 0, "")) {
+    if (imagePill("ui/icons/SkipFirst.png", {913, 645, 55, 48}, editor.frame > 0, "")) {
         setFrame(0, true, "frame_first");
     }
-    if (imagePill("ui/icons/SkipPrev.png", 974, 645, 55, 48, editor.frame > 0, "")) {
+    if (imagePill("ui/icons/SkipPrev.png", {974, 645, 55, 48}, editor.frame > 0, "")) {
         const std::uint64_t f = editor.frame;
         setFrame(f < 5 ? 0 : f - 5, true, "frame_previous");
     }
-    playControl(1044, 633, 70, 66);
-    if (imagePill("ui/icons/SkipNext.png", 1116, 645, 55, 48, editor.frame + 1 < count(), "")) {
+    playControl({1044, 633, 70, 66});
+    if (imagePill("ui/icons/SkipNext.png", {1116, 645, 55, 48}, editor.frame + 1 < count(), "")) {
         setFrame(editor.frame + 1, true, "frame_next");
     }
-    if (imagePill("ui/icons/SkipLast.png", 1177, 645, 58, 48, editor.frame + 1 < count(), "")) {
+    if (imagePill("ui/icons/SkipLast.png", {1177, 645, 58, 48}, editor.frame + 1 < count(), "")) {
         setFrame(count() - 1, true, "frame_last");
     }
     rounded(1114, 584, 142, 40, 20, WHITE);
@@ -113,17 +113,17 @@ void App::renderCommentPad() {
     fill(0, 0, kWindowWidth, kWindowHeight, WHITE);
     if (comments.drawingTexture != nullptr) drawTexture(comments.drawingTexture, 0, 0, kWindowWidth, kWindowHeight);
 
-    if (pill("Text", 20, 20, 115, 44, true, 18, "button_on")) {
+    if (pill("Text", {20, 20, 115, 44}, true, 18, "button_on")) {
         textEntry.text.clear();
         textEntry.kind = TextEntryKind::Comment;
         modal = Modal::TextEntry;
         SDL_StartTextInput();
     }
     if (!comments.draftText.empty()) text(utf8Prefix(comments.draftText, 72), 158, 27, 19, INK, false);
-    if (pill("Cancel", 22, 644, 134, 45, true, 20, "button_on")) screen = Screen::Comments;
-    if (pill("Clear   X", 1003, 644, 117, 45, true, 20, "button_on")) {
+    if (pill("Cancel", {22, 644, 134, 45}, true, 20, "button_on")) screen = Screen::Comments;
+    if (pill("Clear   X", {1003, 644, 117, 45}, true, 20, "button_on")) {
         comments.drawing.assign(dulk::kLayerSize, 0);
         comments.drawingDirty = true;
     }
-    if (pill("Send   Y", 1142, 644, 116, 45, true, 20, "button_on")) postGalleryComment();
+    if (pill("Send   Y", {1142, 644, 116, 45}, true, 20, "button_on")) postGalleryComment();
 }

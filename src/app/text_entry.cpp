@@ -130,14 +130,14 @@ void App::renderTextEntry(int x, int y, int w, int) {
     const int lineHeight = textSize("Ag", 21).y;
     fill(x + 60 - 3 + typed.x + 2, y + 132 + 1 + lineHeight / 10, 2, lineHeight - lineHeight / 5, INK);
     if (textEntry.kind == TextEntryKind::GalleryConnectionCode &&
-        pill("Get a connection code", x + 171, y + 319, 278, 47, false, 17, "button_on")) {
+        pill("Get a connection code", {x + 171, y + 319, 278, 47}, false, 17, "button_on")) {
         openGalleryConnectionsPage();
     }
-    if (pill("Cancel", x + 92, y + 244, 160, 48, false, 19, "button_on")) {
+    if (pill("Cancel", {x + 92, y + 244, 160, 48}, false, 19, "button_on")) {
         cancelEntry(*this);
         return;
     }
-    if (pill("Done", x + 365, y + 244, 160, 48, false, 19, "button_on")) applyText();
+    if (pill("Done", {x + 365, y + 244, 160, 48}, false, 19, "button_on")) applyText();
 }
 
 void App::applyText() {

@@ -36,13 +36,13 @@ SDL_Point fitIcon(SDL_Texture* icon, int boxW, int boxH) {
     return {std::max(1, dw), std::max(1, dh)};
 }
 
-bool App::hit(int x, int y, int w, int h) {
+bool App::hit(SDL_Rect area) {
     if (updateCheck.running) return false;
     if (modalAnim.closing || screen.phase != 0) return false;
     if (screen.current == Screen::Canvas && canvasView.uiReveal < 0.999f) return false;
     if (modal != Modal::None && !modalWidgetsLive) return false;
     if (!input.released || input.consumed) return false;
-    return inside(input.pointerX, input.pointerY, x, y, w, h);
+    return inside(input.pointerX, input.pointerY, area.x, area.y, area.w, area.h);
 }
 
 int App::hoverLift(int x, int y, bool hovered) {
@@ -81,13 +81,14 @@ PillFace drawPillStack(App& app, int x, int y, int w, int h, bool enabled, SDL_C
 
 }  // namespace
 
-bool App::pill(const std::string& label, int x, int y, int w, int h, bool selected, int fontSize, bool enabled,
+bool App::pill(const std::string& label, SDL_Rect area, bool selected, int fontSize, bool enabled,
                const std::string& cue) {
+    const auto [x, y, w, h] = area;
     const SDL_Color body = !enabled ? kDisabledFill : selected ? PALE_GREEN : CREAM;
     const SDL_Color ink = !enabled ? kDisabledLabel : selected ? GREEN : ORANGE;
     const PillFace face = drawPillStack(*this, x, y, w, h, enabled, body);
     centered(label, x, face.top, w, h, fontSize, ink, false);
-    if (!enabled || !hit(x, y, w, h)) return false;
+    if (!enabled || !hit(area)) return false;
     input.consumed = true;
     if (cue.empty()) {
     } else if (cue == "folder_open") {
@@ -100,13 +101,13 @@ bool App::pill(const std::string& label, int x, int y, int w, int h, bool select
     return true;
 }
 
-bool App::pill(const std::string& label, int x, int y, int w, int h, bool selected, int fontSize,
-               const std::string& cue) {
-    return pill(label, x, y, w, h, selected, fontSize, true, cue);
+bool App::pill(const std::string& label, SDL_Rect area, bool selected, int fontSize, const std::string& cue) {
+    return pill(label, area, selected, fontSize, true, cue);
 }
 
-bool App::actionPill(const std::string& icon, const std::string& label, int x, int y, int w, int h, bool selected,
-                     bool enabled, const std::string& cue) {
+bool App::actionPill(const std::string& icon, const std::string& label, SDL_Rect area, bool selected, bool enabled,
+                     const std::string& cue) {
+    const auto [x, y, w, h] = area;
     const SDL_Color body = !enabled ? kDisabledFill : selected ? PALE_GREEN : CREAM;
     const SDL_Color ink = !enabled ? kDisabledLabel : selected ? GREEN : ORANGE;
     const PillFace face = drawPillStack(*this, x, y, w, h, enabled, body);
@@ -119,27 +120,29 @@ bool App::actionPill(const std::string& icon, const std::string& label, int x, i
     } else {
         centered(label, x + 10, face.top, w - 10, h, 19, ink, false);
     }
-    if (!enabled || !hit(x, y, w, h)) return false;
+    if (!enabled || !hit(area)) return false;
     input.consumed = true;
     if (!cue.empty()) playEvent("ui_action", cue);
     return true;
 }
 
-bool App::actionPill(const std::string& icon, const std::string& label, int x, int y, int w, int h, bool selected,
+bool App::actionPill(const std::string& icon, const std::string& label, SDL_Rect area, bool selected,
                      const std::string& cue) {
-    return actionPill(icon, label, x, y, w, h, selected, true, cue);
+    return actionPill(icon, label, area, selected, true, cue);
 }
 
-bool App::dangerPill(const std::string& label, int x, int y, int w, int h, int fontSize, bool enabled) {
+bool App::dangerPill(const std::string& label, SDL_Rect area, int fontSize, bool enabled) {
+    const auto [x, y, w, h] = area;
     const PillFace face = drawPillStack(*this, x, y, w, h, enabled, enabled ? kDangerFill : kDisabledFill);
     centered(label, x, face.top, w, h, fontSize, enabled ? WHITE : kDisabledLabel, false);
-    if (!enabled || !hit(x, y, w, h)) return false;
+    if (!enabled || !hit(area)) return false;
     input.consumed = true;
     playEvent("ui_action", "button_on");
     return true;
 }
 
-bool App::imagePill(const std::string& icon, int x, int y, int w, int h, bool enabled, const std::string& cue) {
+bool App::imagePill(const std::string& icon, SDL_Rect area, bool enabled, const std::string& cue) {
+    const auto [x, y, w, h] = area;
     const PillFace face = drawPillStack(*this, x, y, w, h, enabled, enabled ? CREAM : kDisabledFill);
     if (SDL_Texture* texture = image(icon)) {
         const SDL_Point size = fitIcon(texture, w - 18, h - 12);
@@ -147,26 +150,28 @@ bool App::imagePill(const std::string& icon, int x, int y, int w, int h, bool en
         drawTexture(texture, x + (w - size.x) / 2, face.top + (h - size.y) / 2, size.x, size.y);
         if (!enabled) SDL_SetTextureAlphaMod(texture, 255);
     }
-    if (!enabled || !hit(x, y, w, h)) return false;
+    if (!enabled || !hit(area)) return false;
     input.consumed = true;
     if (!cue.empty()) playEvent("ui_action", cue);
     return true;
 }
 
-bool App::imageButton(const std::string& path, int x, int y, int w, int h, const std::string& cue) {
+bool App::imageButton(const std::string& path, SDL_Rect area, const std::string& cue) {
+    const auto [x, y, w, h] = area;
     const bool hovered = inside(input.pointerX, input.pointerY, x, y, w, h);
     const int lift = hoverLift(x, y, hovered);
     const int offset = hovered && input.held ? 4 : 0;
     drawImage(path, x, y + offset - lift, w, h);
-    if (!hit(x, y, w, h)) return false;
+    if (!hit(area)) return false;
     input.consumed = true;
     if (!cue.empty()) playEvent("ui_action", cue);
     return true;
 }
 
-void App::playControl(int x, int y, int w, int h) {
+void App::playControl(SDL_Rect area) {
+    const auto [x, y, w, h] = area;
     if (!playback.playing) {
-        if (imagePill("ui/icons/Play.png", x, y, w, h, true, "")) startPlayback();
+        if (imagePill("ui/icons/Play.png", area, true, "")) startPlayback();
         return;
     }
     const bool hovered = inside(input.pointerX, input.pointerY, x, y, w, h);
@@ -183,7 +188,7 @@ void App::playControl(int x, int y, int w, int h) {
     const int barTop = y + (h - barH) / 2 - lift + offset;
     fill(x + w / 2 - barW - 3, barTop, barW, barH, ORANGE);
     fill(x + w / 2 + 3, barTop, barW, barH, ORANGE);
-    if (!hit(x, y, w, h)) return;
+    if (!hit(area)) return;
     input.consumed = true;
     stopPlayback(true);
 }

@@ -28,27 +28,27 @@ void installTitleLogo(App& app, SDL_Texture* texture, const std::string& path) {
 
 void App::renderCustomBranding(int x, int y, int w, int) {
     modalTitle("Custom Branding", x, y, w);
-    if (pill(std::string("App name") + kSeparator + branding.appName, x + 47, y + 79, 526, 51, false, 17,
+    if (pill(std::string("App name") + kSeparator + branding.appName, {x + 47, y + 79, 526, 51}, false, 17,
              "button_on")) {
         openBrandingNameEntry(TextEntryKind::AppName);
     }
-    if (pill(std::string("One note") + kSeparator + branding.noteWord, x + 47, y + 143, 254, 51, false, 17,
+    if (pill(std::string("One note") + kSeparator + branding.noteWord, {x + 47, y + 143, 254, 51}, false, 17,
              "button_on")) {
         openBrandingNameEntry(TextEntryKind::SingularNoteName);
     }
-    if (pill(std::string("Multiple notes") + kSeparator + branding.notesWord, x + 319, y + 143, 254, 51, false, 17,
+    if (pill(std::string("Multiple notes") + kSeparator + branding.notesWord, {x + 319, y + 143, 254, 51}, false, 17,
              "button_on")) {
         openBrandingNameEntry(TextEntryKind::PluralNoteName);
     }
-    if (pill("Choose title logo\xE2\x80\xA6", x + 47, y + 208, 254, 51, false, 17, "button_on")) chooseTitleLogo();
-    if (pill("Restore default logo", x + 319, y + 208, 254, 51, false, 17, "button_on")) restoreDefaultLogo();
+    if (pill("Choose title logo\xE2\x80\xA6", {x + 47, y + 208, 254, 51}, false, 17, "button_on")) chooseTitleLogo();
+    if (pill("Restore default logo", {x + 319, y + 208, 254, 51}, false, 17, "button_on")) restoreDefaultLogo();
 
     if (portal.server.isRunning()) {
         centered(portal.address + "   \xC2\xB7   Code " + portal.code, x + 47, y + 280, 526, 45, 17, INK, false);
-        if (pill("Open transfer page", x + 47, y + 337, 254, 47, false, 17, "button_on")) {
+        if (pill("Open transfer page", {x + 47, y + 337, 254, 47}, false, 17, "button_on")) {
             desktop::openLocation(portal.address);
         }
-    } else if (pill("Configure from another device", x + 47, y + 285, 526, 49, false, 17, "button_on") &&
+    } else if (pill("Configure from another device", {x + 47, y + 285, 526, 49}, false, 17, "button_on") &&
                !serverStart.pending) {
         requestServerStart(ServerStartTask::BrandingPortal);
     }

@@ -23,7 +23,7 @@ constexpr const char* kEraserNames[8] = {"Pixel", "3\xC3\x97" "3", "Round M", "R
 
 // A click taken by a control of this screen.
 bool take(App& app, int x, int y, int w, int h) {
-    if (!app.hit(x, y, w, h)) return false;
+    if (!app.hit({x, y, w, h})) return false;
     app.input.consumed = true;
     return true;
 }
@@ -187,8 +187,9 @@ void penSizePanel(App& app) {
         }
     }
     disc(app, 864 + 16, 287 + 16, 32, ink);
-    if (app.pill("\xE2\x88\x92", 1093, 291, 38, 32, false, 20, "button_on")) tools.penSize = std::max(1, tools.penSize - 1);
-    if (app.pill("+", 1134, 291, 38, 32, false, 20, "button_on")) tools.penSize = std::min(32, tools.penSize + 1);
+    if (app.pill("\xE2\x88\x92", {1093, 291, 38, 32}, false, 20, "button_on"))
+        tools.penSize = std::max(1, tools.penSize - 1);
+    if (app.pill("+", {1134, 291, 38, 32}, false, 20, "button_on")) tools.penSize = std::min(32, tools.penSize + 1);
 }
 
 void brushPanel(App& app) {
@@ -214,7 +215,7 @@ void brushPanel(App& app) {
         }
     }
     const bool advanced = app.tools.advancedBrush;
-    if (app.pill(advanced ? "Advanced brush  ON" : "Advanced brush  OFF", 859, 227, 183, 39, advanced, 16, "")) {
+    if (app.pill(advanced ? "Advanced brush  ON" : "Advanced brush  OFF", {859, 227, 183, 39}, advanced, 16, "")) {
         app.tools.advancedBrush = !advanced;
         app.playEvent("tool_brush", "draw_tool_btn_on");
     }
@@ -286,7 +287,7 @@ void layerButtons(App& app, const Controls& c) {
     for (int i = 0; i < layout::kLayerCount; ++i) {
         const std::string image = std::string("ui/CanvasLayerButton") + static_cast<char>('A' + i) +
                                   (app.editor.layer == i ? "_Active.png" : "_Inactive.png");
-        if (app.imageButton(image, b.x - c.slide, b.y + layout::kLayerStep * i, b.w, b.h, "")) {
+        if (app.imageButton(image, {b.x - c.slide, b.y + layout::kLayerStep * i, b.w, b.h}, "")) {
             app.editor.layer = i;
             app.playEvent("tool_layer", "draw_tool_btn_on");
         }
@@ -298,13 +299,13 @@ void undoRedoButtons(App& app, const Controls& c) {
     const bool canRedo = c.idle && !app.history.redo.empty();
     const SDL_Rect& u = layout::kUndoButton;
     const SDL_Rect& r = layout::kRedoButton;
-    if (app.imageButton(canUndo ? "ui/CanvasUndoButton_Active.png" : "ui/CanvasUndoButton_Inactive.png", u.x,
-                        u.y - c.slide, u.w, u.h, "") &&
+    if (app.imageButton(canUndo ? "ui/CanvasUndoButton_Active.png" : "ui/CanvasUndoButton_Inactive.png",
+                        {u.x, u.y - c.slide, u.w, u.h}, "") &&
         canUndo) {
         app.undo();
     }
-    if (app.imageButton(canRedo ? "ui/CanvasRedoButton_Active.png" : "ui/CanvasRedoButton_Inactive.png", r.x,
-                        r.y - c.slide, r.w, r.h, "") &&
+    if (app.imageButton(canRedo ? "ui/CanvasRedoButton_Active.png" : "ui/CanvasRedoButton_Inactive.png",
+                        {r.x, r.y - c.slide, r.w, r.h}, "") &&
         canRedo) {
         app.redo();
     }
@@ -351,22 +352,22 @@ void noteButtons(App& app, const Controls& c) {
     const SDL_Rect& menu = layout::kMenuButton;
     const SDL_Rect& options = layout::kOptionsPill;
     const SDL_Rect& erase = layout::kErasePill;
-    if (app.imageButton("ui/BackButton.png", back.x, back.y + c.slide, back.w, back.h, "button_off")) {
+    if (app.imageButton("ui/BackButton.png", {back.x, back.y + c.slide, back.w, back.h}, "button_off")) {
         if (app.saveDocument(true)) {
             app.detailsExpanded = false;
             app.screen = Screen::Details;
         }
     }
-    if (app.imageButton(app.canvasView.menuOpen ? "ui/CanvasMenuButton_Close.png" : "ui/CanvasMenuButton.png", menu.x,
-                        menu.y + c.slide, menu.w, menu.h, "")) {
+    if (app.imageButton(app.canvasView.menuOpen ? "ui/CanvasMenuButton_Close.png" : "ui/CanvasMenuButton.png",
+                        {menu.x, menu.y + c.slide, menu.w, menu.h}, "")) {
         app.canvasView.menuOpen = !app.canvasView.menuOpen;
     }
-    if (app.actionPill("ui/icons/CanvasMenu_ConfigToggle.png", "Options", options.x, options.y + c.slide, options.w,
-                       options.h, false, "button_on")) {
+    if (app.actionPill("ui/icons/CanvasMenu_ConfigToggle.png", "Options",
+                       {options.x, options.y + c.slide, options.w, options.h}, false, "button_on")) {
         app.modal = Modal::EditorOptions;
     }
-    if (app.actionPill("ui/icons/FrameErase.png", "Erase", erase.x, erase.y + c.slide, erase.w, erase.h, false, c.idle,
-                       "")) {
+    if (app.actionPill("ui/icons/FrameErase.png", "Erase", {erase.x, erase.y + c.slide, erase.w, erase.h}, false,
+                       c.idle, "")) {
         app.clearLayer(true);
     }
 }
@@ -374,7 +375,7 @@ void noteButtons(App& app, const Controls& c) {
 // First, five back, play, next (a new frame after the last) and last.
 void frameButtons(App& app, const Controls& c) {
     const auto pill = [&app, &c](const char* icon, const SDL_Rect& r, bool enabled) {
-        return app.imagePill(icon, r.x, r.y + c.slide, r.w, r.h, enabled, "");
+        return app.imagePill(icon, {r.x, r.y + c.slide, r.w, r.h}, enabled, "");
     };
     if (pill("ui/icons/SkipFirst.png", layout::kFirstFramePill, c.idle && c.frame > 0)) {
         app.setFrame(0, true, "frame_first");
@@ -383,7 +384,7 @@ void frameButtons(App& app, const Controls& c) {
         app.setFrame(c.frame > 5 ? c.frame - 5 : 0, true, "frame_previous");
     }
     const SDL_Rect& play = layout::kPlayButton;
-    app.playControl(play.x, play.y + c.slide, play.w, play.h);
+    app.playControl({play.x, play.y + c.slide, play.w, play.h});
     if (pill("ui/icons/SkipNext.png", layout::kNextFramePill, c.idle)) {
         if (c.last) app.insertFrame(false);
         else app.setFrame(c.frame + 1, true, "frame_next");

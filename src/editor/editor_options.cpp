@@ -10,7 +10,7 @@ void App::renderEditorOptions(int x, int y, int w, int) {
     dulk::Metadata& m = note.document.metadata;
     const int speed = editor::currentSpeed(open ? &note.document : nullptr, preferences.defaultSpeed);
     for (int j = 1; j <= 8; ++j) {
-        if (!pill(std::to_string(j), x + 64 * j - 6, y + 118, 54, 46, j == speed, 20, "button_on")) continue;
+        if (!pill(std::to_string(j), {x + 64 * j - 6, y + 118, 54, 46}, j == speed, 20, "button_on")) continue;
         const int fps = editor::kSpeedFps[static_cast<std::size_t>(j - 1)];
         preferences.defaultFps = fps;
         preferences.defaultSpeed = j;
@@ -23,28 +23,28 @@ void App::renderEditorOptions(int x, int y, int w, int) {
         savePreferences();
     }
     auto onOff = [](bool on) { return std::string(on ? "On" : "Off"); };
-    if (pill("Onion skin: " + onOff(preferences.onionSkin), x + 58, y + 202, 220, 50, preferences.onionSkin, 18,
+    if (pill("Onion skin: " + onOff(preferences.onionSkin), {x + 58, y + 202, 220, 50}, preferences.onionSkin, 18,
              "button_on")) {
         preferences.onionSkin = !preferences.onionSkin;
         savePreferences();
     }
-    if (pill("Canvas grid: " + onOff(preferences.grid), x + 312, y + 202, 220, 50, preferences.grid, 18,
+    if (pill("Canvas grid: " + onOff(preferences.grid), {x + 312, y + 202, 220, 50}, preferences.grid, 18,
              "button_on")) {
         preferences.grid = !preferences.grid;
         savePreferences();
     }
-    if (pill("Copy to new page: " + onOff(preferences.copyToNewPage), x + 58, y + 274, 260, 48,
+    if (pill("Copy to new page: " + onOff(preferences.copyToNewPage), {x + 58, y + 274, 260, 48},
              preferences.copyToNewPage, 17, "button_on")) {
         preferences.copyToNewPage = !preferences.copyToNewPage;
         savePreferences();
     }
     const bool loop = open && m.loop;
-    if (pill("Loop: " + onOff(loop), x + 312, y + 274, 220, 48, loop, 18, open, "button_on")) {
+    if (pill("Loop: " + onOff(loop), {x + 312, y + 274, 220, 48}, loop, 18, open, "button_on")) {
         m.loop = !m.loop;
         markDirty();
     }
     const bool spinoffs = open && m.allowSpinoffs;
-    if (pill("Allow spin-offs: " + onOff(spinoffs), x + 58, y + 338, 260, 48, spinoffs, 17, open, "button_on")) {
+    if (pill("Allow spin-offs: " + onOff(spinoffs), {x + 58, y + 338, 260, 48}, spinoffs, 17, open, "button_on")) {
         m.allowSpinoffs = !m.allowSpinoffs;
         markDirty();
     }

@@ -7,10 +7,10 @@
 void App::renderAddPhoto(int x, int y, int w, int) {
     modalTitle("Add a Photo", x, y, w);
     centered("Choose how to add an image to this Tamberlino.", x + 55, y + 88, w - 110, 36, 18, GRAY, false);
-    if (pill("Open Image File\xE2\x80\xA6", x + 80, y + 135, 460, 58, false, 20, "button_on")) openPhotoAlbum();
-    if (pill("Take Photo with Webcam", x + 80, y + 279, 460, 58, false, 20, "button_on")) startDesktopCamera();
-    if (pill("Upload from Another Device", x + 80, y + 207, 460, 58, false, 20, "button_on")) startPhotoUploadPage();
-    if (pill("Cancel", x + 440, y + 377, 120, 48, false, 16, "button_on")) closePhotoDialog(false);
+    if (pill("Open Image File\xE2\x80\xA6", {x + 80, y + 135, 460, 58}, false, 20, "button_on")) openPhotoAlbum();
+    if (pill("Take Photo with Webcam", {x + 80, y + 279, 460, 58}, false, 20, "button_on")) startDesktopCamera();
+    if (pill("Upload from Another Device", {x + 80, y + 207, 460, 58}, false, 20, "button_on")) startPhotoUploadPage();
+    if (pill("Cancel", {x + 440, y + 377, 120, 48}, false, 16, "button_on")) closePhotoDialog(false);
 }
 
 void App::renderTakePhoto(int x, int y, int w, int) {
@@ -32,7 +32,7 @@ void App::renderUploadPhoto(int x, int y, int w, int) {
     centered("size, position, layer, color mode and dithering.", x + 42, y + 229, w - 84, 28, 16, GRAY, false);
     centered(starting ? "Preparing transfer page\xE2\x80\xA6" : upload.status, x + 42, y + 281, w - 84, 32, 17, INK,
              false);
-    if (pill("Close", x + 440, y + 372, 120, 48, false, 16, !starting, "button_on")) closePhotoDialog(false);
+    if (pill("Close", {x + 440, y + 372, 120, 48}, false, 16, !starting, "button_on")) closePhotoDialog(false);
 }
 
 void App::renderImportImage(int x, int y, int w, int) {
@@ -52,41 +52,41 @@ void App::renderImportImage(int x, int y, int w, int) {
     SDL_RenderSetClipRect(renderer, nullptr);
 
     const std::string layerName = std::string("Layer ") + static_cast<char>('A' + std::clamp(photo.layer, 0, 3));
-    if (pill(layerName, x + 404, y + 78, 188, 42, false, 17, "button_on")) photo.layer = (photo.layer + 1) % 4;
-    if (pill(photo.greyscale ? "Greyscale" : "Colour", x + 404, y + 130, 188, 42, false, 17, "button_on")) {
+    if (pill(layerName, {x + 404, y + 78, 188, 42}, false, 17, "button_on")) photo.layer = (photo.layer + 1) % 4;
+    if (pill(photo.greyscale ? "Greyscale" : "Colour", {x + 404, y + 130, 188, 42}, false, 17, "button_on")) {
         photo.greyscale = !photo.greyscale;
     }
-    if (pill(photo.dither ? "Dithering on" : "Dithering off", x + 404, y + 182, 188, 42, false, 17, "button_on")) {
+    if (pill(photo.dither ? "Dithering on" : "Dithering off", {x + 404, y + 182, 188, 42}, false, 17, "button_on")) {
         photo.dither = !photo.dither;
     }
-    if (pill("Scale " + std::to_string(photo.scalePercent) + "%", x + 404, y + 234, 188, 42, false, 17,
+    if (pill("Scale " + std::to_string(photo.scalePercent) + "%", {x + 404, y + 234, 188, 42}, false, 17,
              "button_on")) {
         photo.scalePercent = photo.scalePercent >= 200 ? 50 : photo.scalePercent + 25;
     }
-    if (pill("\xE2\x86\x90", x + 29, y + 294, 55, 42, false, 20, "button_on")) {
+    if (pill("\xE2\x86\x90", {x + 29, y + 294, 55, 42}, false, 20, "button_on")) {
         photo.offsetX = std::max(-320, photo.offsetX - 20);
     }
-    if (pill("\xE2\x86\x92", x + 93, y + 294, 55, 42, false, 20, "button_on")) {
+    if (pill("\xE2\x86\x92", {x + 93, y + 294, 55, 42}, false, 20, "button_on")) {
         photo.offsetX = std::min(320, photo.offsetX + 20);
     }
-    if (pill("\xE2\x86\x91", x + 157, y + 294, 55, 42, false, 20, "button_on")) {
+    if (pill("\xE2\x86\x91", {x + 157, y + 294, 55, 42}, false, 20, "button_on")) {
         photo.offsetY = std::max(-180, photo.offsetY - 20);
     }
-    if (pill("\xE2\x86\x93", x + 221, y + 294, 55, 42, false, 20, "button_on")) {
+    if (pill("\xE2\x86\x93", {x + 221, y + 294, 55, 42}, false, 20, "button_on")) {
         photo.offsetY = std::min(180, photo.offsetY + 20);
     }
-    if (pill("Centre", x + 285, y + 294, 96, 42, false, 16, "button_on")) {
+    if (pill("Centre", {x + 285, y + 294, 96, 42}, false, 16, "button_on")) {
         photo.offsetX = 0;
         photo.offsetY = 0;
     }
     centered("This replaces the chosen layer. You can undo it.", x + 40, y + 346, w - 80, 32, 16, GRAY, false);
-    if (photo.fromCamera && pill("Retake", x + 35, y + 390, 110, 44, false, 17, "button_on")) {
+    if (photo.fromCamera && pill("Retake", {x + 35, y + 390, 110, 44}, false, 17, "button_on")) {
         startDesktopCamera();
         return;
     }
-    if (pill("Use Image", x + 278, y + 390, 150, 44, true, 17, "button_on")) {
+    if (pill("Use Image", {x + 278, y + 390, 150, 44}, true, 17, "button_on")) {
         usePhotoImage();
         return;
     }
-    if (pill("Cancel", x + 444, y + 390, 148, 44, false, 17, "button_on")) closePhotoDialog(false);
+    if (pill("Cancel", {x + 444, y + 390, 148, 44}, false, 17, "button_on")) closePhotoDialog(false);
 }

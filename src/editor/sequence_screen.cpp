@@ -12,7 +12,7 @@ constexpr SDL_Color kStrip{16, 16, 18, 255};
 constexpr SDL_Color kPreviewRing{210, 214, 220, 255};
 
 bool take(App& app, int x, int y, int w, int h) {
-    if (!app.hit(x, y, w, h)) return false;
+    if (!app.hit({x, y, w, h})) return false;
     app.input.consumed = true;
     return true;
 }
@@ -31,7 +31,7 @@ bool App::enterCanvasFromSequence() {
 void App::renderSequence() {
     background();
     if (!note.open) {
-        if (pill("Back", 40, 620, 100, 48, false, 22, "button_on")) screen = Screen::Library;
+        if (pill("Back", {40, 620, 100, 48}, false, 22, "button_on")) screen = Screen::Library;
         return;
     }
     const std::uint64_t count = note.document.frames.size();
@@ -42,12 +42,12 @@ void App::renderSequence() {
 
     const bool canUndo = editable && !history.undo.empty();
     const bool canRedo = editable && !history.redo.empty();
-    if (imageButton(canUndo ? "ui/CanvasUndoButton_Active.png" : "ui/CanvasUndoButton_Inactive.png", 20, 18, 68, 54,
+    if (imageButton(canUndo ? "ui/CanvasUndoButton_Active.png" : "ui/CanvasUndoButton_Inactive.png", {20, 18, 68, 54},
                     "") &&
         canUndo) {
         undo();
     }
-    if (imageButton(canRedo ? "ui/CanvasRedoButton_Active.png" : "ui/CanvasRedoButton_Inactive.png", 96, 18, 68, 54,
+    if (imageButton(canRedo ? "ui/CanvasRedoButton_Active.png" : "ui/CanvasRedoButton_Inactive.png", {96, 18, 68, 54},
                     "") &&
         canRedo) {
         redo();
@@ -58,10 +58,10 @@ void App::renderSequence() {
     rounded(329, 44, 622, 346, 8, WHITE);
     drawCurrentFrame(331, 46, 618, 342, true);
 
-    if (actionPill("ui/icons/FrameNew.png", "New", 1090, 22, 166, 45, false, editable, "")) insertFrame(false);
-    if (actionPill("ui/icons/FrameErase.png", "Erase", 1090, 88, 166, 45, false, editable, "")) eraseFrame();
-    if (actionPill("ui/icons/FrameCopy.png", "Copy", 1090, 154, 166, 45, false, "")) copyFrame();
-    if (actionPill("ui/icons/FramePaste.png", "Paste", 1090, 220, 166, 45, false, editable && clipboard.full, "")) {
+    if (actionPill("ui/icons/FrameNew.png", "New", {1090, 22, 166, 45}, false, editable, "")) insertFrame(false);
+    if (actionPill("ui/icons/FrameErase.png", "Erase", {1090, 88, 166, 45}, false, editable, "")) eraseFrame();
+    if (actionPill("ui/icons/FrameCopy.png", "Copy", {1090, 154, 166, 45}, false, "")) copyFrame();
+    if (actionPill("ui/icons/FramePaste.png", "Paste", {1090, 220, 166, 45}, false, editable && clipboard.full, "")) {
         insertFrame(true);
     }
 
@@ -84,20 +84,20 @@ void App::renderSequence() {
         if (take(*this, x, 464, 174, 112)) setFrame(index, true);
     }
 
-    if (imageButton("ui/BackButton.png", 20, 635, 62, 62, "button_off") && enterCanvasFromSequence()) return;
+    if (imageButton("ui/BackButton.png", {20, 635, 62, 62}, "button_off") && enterCanvasFromSequence()) return;
 
     drawImage("ui/SeekBar.png", 371, 649, 540, 30);
     drawImage("ui/SeekBarHandle.png", editor::seekHandleX(frame, count), 644, 16, 40);
     if (take(*this, 370, 640, 540, 48)) setFrame(editor::seekFrame(input.pointerX, count), true);
 
-    if (imagePill("ui/icons/SkipFirst.png", 913, 645, 55, 48, frame > 0, "")) setFrame(0, true, "frame_first");
-    if (imagePill("ui/icons/SkipPrev.png", 974, 645, 55, 48, frame > 0, "")) {
+    if (imagePill("ui/icons/SkipFirst.png", {913, 645, 55, 48}, frame > 0, "")) setFrame(0, true, "frame_first");
+    if (imagePill("ui/icons/SkipPrev.png", {974, 645, 55, 48}, frame > 0, "")) {
         setFrame(frame > 5 ? frame - 5 : 0, true, "frame_previous");
     }
-    playControl(1044, 635, 62, 62);
-    if (imagePill("ui/icons/SkipNext.png", 1116, 645, 55, 48, !last || editable, "")) {
+    playControl({1044, 635, 62, 62});
+    if (imagePill("ui/icons/SkipNext.png", {1116, 645, 55, 48}, !last || editable, "")) {
         if (last) insertFrame(false);
         else setFrame(frame + 1, true, "frame_next");
     }
-    if (imagePill("ui/icons/SkipLast.png", 1177, 645, 58, 48, !last, "")) setFrame(count - 1, true, "frame_last");
+    if (imagePill("ui/icons/SkipLast.png", {1177, 645, 58, 48}, !last, "")) setFrame(count - 1, true, "frame_last");
 }

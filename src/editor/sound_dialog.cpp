@@ -23,13 +23,13 @@ void App::renderSoundDialog(int x, int y, int w, int) {
         text(upload.address, x + 53, y + 82, 18, INK, false);
         if (upload.server.isConnected()) text("Connected", x + 53, y + 111, 22, GREEN, true);
         else text("Code  " + upload.code, x + 53, y + 111, 22, ORANGE, true);
-    } else if (pill("Receive audio from another device", x + 81, y + 89, 458, 46, false, 17, "button_on")) {
+    } else if (pill("Receive audio from another device", {x + 81, y + 89, 458, 46}, false, 17, "button_on")) {
         if (!serverStart.pending) requestServerStart(ServerStartTask::SoundPage);
     }
 
     for (int i = 0; i < 4; ++i) {
         const std::string label = i == 0 ? "BGM" : "SE" + std::to_string(i);
-        if (pill(label, x + 46 + 132 * i, y + 164, 122, 42, static_cast<std::size_t>(i) == t, 17, "button_on")) {
+        if (pill(label, {x + 46 + 132 * i, y + 164, 122, 42}, static_cast<std::size_t>(i) == t, 17, "button_on")) {
             selectAudioTrack(i, true);
         }
     }
@@ -40,7 +40,7 @@ void App::renderSoundDialog(int x, int y, int w, int) {
     if (t > 0) {
         text("Frame " + std::to_string(editor.frame + 1) + " sound effect", x + 53, y + 255, 17, GRAY, false);
         const bool on = exists && editor::hasCue(tracks[t], editor.frame);
-        if (pill(on ? "Cue on this frame: On" : "Cue on this frame: Off", x + 48, y + 282, 260, 43, on, 16,
+        if (pill(on ? "Cue on this frame: On" : "Cue on this frame: Off", {x + 48, y + 282, 260, 43}, on, 16,
                  "button_on")) {
             toggleTrackCue();
         }
@@ -48,13 +48,13 @@ void App::renderSoundDialog(int x, int y, int w, int) {
     } else {
         text("Music timing", x + 53, y + 255, 17, GRAY, false);
         const bool attached = note.document.metadata.musicAttachedToSpeed;
-        if (pill("Attached to speed", x + 48, y + 282, 241, 43, attached, 16, "button_on")) setMusicTiming(true);
-        if (pill("Loose timing", x + 312, y + 282, 241, 43, !attached, 16, "button_on")) setMusicTiming(false);
+        if (pill("Attached to speed", {x + 48, y + 282, 241, 43}, attached, 16, "button_on")) setMusicTiming(true);
+        if (pill("Loose timing", {x + 312, y + 282, 241, 43}, !attached, 16, "button_on")) setMusicTiming(false);
     }
 
     const bool previewing = audioOpen && Mix_Playing(4) != 0;
     const bool canPreview = hasAudio && audioOpen && trackAudio.chunks[t] != nullptr;
-    if (actionPill("ui/icons/Play.png", previewing ? "Stop" : "Preview", x + 48, y + 342, 180, 42, false, canPreview,
+    if (actionPill("ui/icons/Play.png", previewing ? "Stop" : "Preview", {x + 48, y + 342, 180, 42}, false, canPreview,
                    "")) {
         previewAudioTrack(false);
     }
@@ -62,19 +62,19 @@ void App::renderSoundDialog(int x, int y, int w, int) {
     if (!audioMenu.importFiles.empty()) {
         const std::uint64_t n = audioMenu.importFiles.size();
         centered(audioMenu.importFiles[audioMenu.importIndex % n], x + 245, y + 342, 225, 42, 14, INK, false);
-        if (pill("<", x + 475, y + 342, 38, 42, false, 17, "button_on")) {
+        if (pill("<", {x + 475, y + 342, 38, 42}, false, 17, "button_on")) {
             audioMenu.importIndex = audioMenu.importIndex % n == 0 ? n - 1 : audioMenu.importIndex % n - 1;
         }
-        if (pill(">", x + 518, y + 342, 38, 42, false, 17, "button_on")) {
+        if (pill(">", {x + 518, y + 342, 38, 42}, false, 17, "button_on")) {
             audioMenu.importIndex = (audioMenu.importIndex + 1) % n;
         }
     }
 
     if (audioMenu.eraseArmed != static_cast<int>(t)) {
-        if (pill("Erase track", x + 48, y + 405, 145, 42, false, 16, hasAudio, "button_on")) {
+        if (pill("Erase track", {x + 48, y + 405, 145, 42}, false, 16, hasAudio, "button_on")) {
             audioMenu.eraseArmed = static_cast<int>(t);
         }
-    } else if (dangerPill("Confirm erase", x + 48, y + 405, 145, 42, 15, hasAudio)) {
+    } else if (dangerPill("Confirm erase", {x + 48, y + 405, 145, 42}, 15, hasAudio)) {
         if (audioOpen) Mix_HaltChannel(4);
         editor::eraseTrack(tracks[t]);
         markDirty();
@@ -83,9 +83,9 @@ void App::renderSoundDialog(int x, int y, int w, int) {
         audioMenu.eraseArmed = -1;
     }
 
-    if (pill("Open Audio File\xE2\x80\xA6", x + 208, y + 405, 240, 42, true, 16, "button_on")) {
+    if (pill("Open Audio File\xE2\x80\xA6", {x + 208, y + 405, 240, 42}, true, 16, "button_on")) {
         audioMenu.eraseArmed = -1;
         importAudio();
     }
-    if (pill("Close", x + 478, y + 405, 108, 42, false, 18, !starting, "button_on")) closeAudioMenu();
+    if (pill("Close", {x + 478, y + 405, 108, 42}, false, 18, !starting, "button_on")) closeAudioMenu();
 }

@@ -51,11 +51,11 @@ SDL_Texture* makeDrawingTexture(SDL_Renderer* renderer, const std::vector<std::u
 void App::renderComments() {
     background();
     if (gallery.items.empty()) {
-        if (imageButton("ui/BackButton_Gallery.png", 39, 620, 65, 65, "button_on")) screen = Screen::Gallery;
+        if (imageButton("ui/BackButton_Gallery.png", {39, 620, 65, 65}, "button_on")) screen = Screen::Gallery;
         return;
     }
     const Item& entry = gallery.items[gallery.selection % gallery.items.size()];
-    if (imageButton("ui/BackButton_Gallery.png", 39, 35, 65, 65, "button_on")) screen = Screen::GalleryDetails;
+    if (imageButton("ui/BackButton_Gallery.png", {39, 35, 65, 65}, "button_on")) screen = Screen::GalleryDetails;
     text("Comments", 126, 39, 32, INK, true);
     text(utf8Prefix(entry.title, 44), 126, 79, 19, GRAY, false);
 
@@ -144,6 +144,6 @@ void App::renderComments() {
         fill(1205, 146 + static_cast<int>(offset), 6, static_cast<int>(thumb), GREEN);
     }
 
-    if (imageButton("ui/BackButton_Gallery.png", 39, 620, 65, 65, "button_on")) screen = Screen::GalleryDetails;
-    if (pill("Post Comment   Y", 1022, 633, 218, 47, true, 20, "button_on")) screen = Screen::PostComment;
+    if (imageButton("ui/BackButton_Gallery.png", {39, 620, 65, 65}, "button_on")) screen = Screen::GalleryDetails;
+    if (pill("Post Comment   Y", {1022, 633, 218, 47}, true, 20, "button_on")) screen = Screen::PostComment;
 }

@@ -36,7 +36,7 @@ void App::watchShownGalleryNote() {
 
 void App::renderGalleryDetails() {
     if (gallery.items.empty()) {
-        if (imageButton("ui/BackButton_Gallery.png", 39, 620, 65, 65, "button_off")) screen = Screen::Gallery;
+        if (imageButton("ui/BackButton_Gallery.png", {39, 620, 65, 65}, "button_off")) screen = Screen::Gallery;
         return;
     }
     recordShownGalleryEntry();
@@ -66,19 +66,19 @@ void App::renderGalleryDetails() {
     text(dateText(g.modifiedAt), 810, 480, 24, ORANGE, false);
     text("Coins  " + std::to_string(g.coins) + "     Views  " + std::to_string(g.views), 526, 554, 20, GREEN, false);
 
-    if (!g.creatorFingerprint.empty() && !galleryProfile.openedUpload && hit(925, 392, 235, 42)) {
+    if (!g.creatorFingerprint.empty() && !galleryProfile.openedUpload && hit({925, 392, 235, 42})) {
         input.consumed = true;
         loadGalleryProfile(g.creatorFingerprint, Screen::GalleryDetails, 0);
     }
-    if (imageButton("ui/BackButton_Gallery.png", 39, 620, 65, 65, "button_off")) leaveGalleryDetails(*this);
+    if (imageButton("ui/BackButton_Gallery.png", {39, 620, 65, 65}, "button_off")) leaveGalleryDetails(*this);
 
-    if (own && dangerPill("Delete", 40, 36, 156, 50, 18, true)) openRemoveFromGallery();
-    if (actionPill("ui/icons/ButtonYGalleryText.png", "Comments", 1040, 36, 198, 50, true, "button_on")) {
+    if (own && dangerPill("Delete", {40, 36, 156, 50}, 18, true)) openRemoveFromGallery();
+    if (actionPill("ui/icons/ButtonYGalleryText.png", "Comments", {1040, 36, 198, 50}, true, "button_on")) {
         openGalleryComments(gallery.shown.galleryId);
     }
-    if (actionPill("ui/icons/Coin.png", "Add Coin", 796, 635, 174, 50, true, "button_on")) addGalleryCoin();
-    if (pill("Save", 978, 635, 100, 50, true, 19, "button_on")) saveGalleryItem();
-    if (actionPill("ui/icons/ButtonAGalleryText.png", "Watch", 1088, 635, 150, 50, true, "button_on")) {
+    if (actionPill("ui/icons/Coin.png", "Add Coin", {796, 635, 174, 50}, true, "button_on")) addGalleryCoin();
+    if (pill("Save", {978, 635, 100, 50}, true, 19, "button_on")) saveGalleryItem();
+    if (actionPill("ui/icons/ButtonAGalleryText.png", "Watch", {1088, 635, 150, 50}, true, "button_on")) {
         watchShownGalleryNote();
     }
 }

@@ -24,11 +24,11 @@ void App::renderGalleryTerms(int x, int y, int w, int) {
     rawText(site + "/terms", x + 690, y + 436, 22, INK, false);
     text("Privacy:", x + 128, y + 474, 22, INK, false);
     rawText(site + "/privacy", x + 690, y + 474, 22, INK, false);
-    if (actionPill("ui/icons/ButtonBText.png", "Back", x + 415, y + 548, 170, 54, false, "cursor_cancel")) {
+    if (actionPill("ui/icons/ButtonBText.png", "Back", {x + 415, y + 548, 170, 54}, false, "cursor_cancel")) {
         declineGalleryTerms();
         return;
     }
-    if (actionPill("ui/icons/ButtonAGalleryText.png", "I agree", x + 610, y + 548, 190, 54, true, "cursor_select")) {
+    if (actionPill("ui/icons/ButtonAGalleryText.png", "I agree", {x + 610, y + 548, 190, 54}, true, "cursor_select")) {
         acceptGalleryTerms();
     }
 }
@@ -38,5 +38,5 @@ void App::renderUpdateAvailable(int x, int y, int w, int) {
     text("A new update is available for " + branding.appName + ":", x + 134, y + 194, 27, WHITE, false);
     centered(branding.appName + ", " + updateCheck.latestVersion, x + 100, y + 276, w - 200, 42, 27, WHITE, false);
     centered("Get the Linux build from the official release page.", x + 70, y + 410, w - 140, 52, 24, WHITE, false);
-    if (pill("Open Release", x + 480, y + 548, 236, 50, true, 23, "button_on")) startUpdateDownload();
+    if (pill("Open Release", {x + 480, y + 548, 236, 50}, true, 23, "button_on")) startUpdateDownload();
 }

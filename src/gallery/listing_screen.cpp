@@ -29,10 +29,10 @@ void drawOrderControl(App& app, bool idle) {
     const std::string order = gallery.popular ? "Popular" : "Newest";
     bool flip = false;
     if (gallery.channelSlug.empty()) {
-        flip = app.pill(order + " " + app.branding.notesWord, 40, 40, 274, 48, true, 18, idle, "button_on");
+        flip = app.pill(order + " " + app.branding.notesWord, {40, 40, 274, 48}, true, 18, idle, "button_on");
     } else {
         app.text(gallery.channelTitle, 104, 47, 32, INK, true);
-        flip = app.pill(order, 987, 40, 165, 48, true, 18, idle, "button_on");
+        flip = app.pill(order, {987, 40, 165, 48}, true, 18, idle, "button_on");
     }
     if (flip) {
         gallery.popular = !gallery.popular;
@@ -48,7 +48,7 @@ void drawRoomButton(App& app) {
     app.centered(initial, 1178, 37, 58, 58, 30, GREEN, true);
     app.rounded(1212, 78, 29, 29, 15, {10, 12, 15, 255});
     app.centered("+", 1212, 76, 29, 29, 25, WHITE, true);
-    if (app.hit(1173, 32, 68, 68)) {
+    if (app.hit({1173, 32, 68, 68})) {
         app.input.consumed = true;
         app.loadGalleryProfile(dulk::identityFingerprint(app.user.identity.publicIdentity), Screen::Gallery, 0);
     }
@@ -65,7 +65,7 @@ void drawEmptyNotice(App& app, bool idle) {
         app.centered("Gallery unavailable", 370, 270, 540, 42, 25, INK, true);
         app.centered(utf8Prefix(gallery.status, 70), 365, 321, 550, 52, 17, GRAY, false);
     }
-    if (app.pill("Refresh", 520, 400, 240, 48, true, 18, idle, "button_on")) reload(app, gallery.page);
+    if (app.pill("Refresh", {520, 400, 240, 48}, true, 18, idle, "button_on")) reload(app, gallery.page);
 }
 
 // The selected card's round A marker, growing with the card's hover lift.
@@ -102,7 +102,7 @@ void drawCard(App& app, std::size_t i) {
     app.drawImage("ui/icons/Coin.png", 340 + 372 * c, 315 + 232 * r - lift, 22, 22);
     app.text(std::to_string(item.coins), 369 + 372 * c, 315 + 232 * r - lift, 17, ORANGE, true);
     if (selected) drawSelectedMarker(app, c, r, lift);
-    if (app.hit(x, y, 331, 198)) {
+    if (app.hit({x, y, 331, 198})) {
         app.input.consumed = true;
         if (selected) {
             app.screen = Screen::GalleryDetails;
@@ -116,11 +116,11 @@ void drawCard(App& app, std::size_t i) {
 void drawPager(App& app, bool idle) {
     const GalleryState& gallery = app.gallery;
     const std::int64_t pages = gallery_grid::pageCount(gallery.total);
-    if (gallery.page > 0 && app.pill("<", 25, 327, 60, 78, false, 34, idle, "button_on")) {
+    if (gallery.page > 0 && app.pill("<", {25, 327, 60, 78}, false, 34, idle, "button_on")) {
         reload(app, gallery.page - 1);
     }
     // Drawn only while a next page exists for the page as it now is.
-    if (gallery.page + 1 < pages && app.pill(">", 1195, 327, 60, 78, false, 34, idle, "button_on")) {
+    if (gallery.page + 1 < pages && app.pill(">", {1195, 327, 60, 78}, false, 34, idle, "button_on")) {
         reload(app, gallery.page + 1);
     }
     app.centered(std::to_string(static_cast<std::int64_t>(gallery.page) + 1) + " / " + std::to_string(pages), 512, 637,
@@ -128,10 +128,10 @@ void drawPager(App& app, bool idle) {
 }
 
 void drawEntryActions(App& app) {
-    if (app.actionPill("ui/icons/ButtonYGalleryText.png", "Add Coins", 932, 635, 174, 50, true, "button_on")) {
+    if (app.actionPill("ui/icons/ButtonYGalleryText.png", "Add Coins", {932, 635, 174, 50}, true, "button_on")) {
         app.addGalleryCoin();
     }
-    if (app.actionPill("ui/icons/ButtonAGalleryText.png", "Details", 1118, 635, 120, 50, true, "button_on")) {
+    if (app.actionPill("ui/icons/ButtonAGalleryText.png", "Details", {1118, 635, 120, 50}, true, "button_on")) {
         app.screen = Screen::GalleryDetails;
     }
 }
@@ -149,7 +149,7 @@ void App::renderGallery() {
     for (std::size_t i = 0; i < std::min<std::size_t>(count, 6); ++i) drawCard(*this, i);
     if (gallery.total > 6) drawPager(*this, idle);
     if (count > 0) drawEntryActions(*this);
-    if (imageButton("ui/BackButton_Gallery.png", 39, 620, 65, 65, "button_off")) {
+    if (imageButton("ui/BackButton_Gallery.png", {39, 620, 65, 65}, "button_off")) {
         galleryProfile.listingSaved = false;
         if (idle) screen = Screen::GalleryPage;
     }

@@ -146,7 +146,7 @@ bool drawPageButton(App& app, std::size_t i, const ContentArea& area, const Butt
     const std::string label = button.target == "tamberlino:link" ? "Link this PC" : button.label;
     app.text(utf8Prefix(label, 44), x + 87, m - grid.labelSize / 2 - 2, grid.labelSize, INK, true);
     app.centered(">", x + width - 62, faceY, 48, k, 25, kTextGreen, true);
-    if (!app.hit(x, y, width, k)) return false;
+    if (!app.hit({x, y, width, k})) return false;
     app.input.consumed = true;
     app.galleryPage.selection = i;
     app.playCue("button_on");
@@ -180,14 +180,14 @@ void App::renderGalleryPage() {
         return;
     }
 
-    if (actionPill("ui/icons/ButtonBGalleryText.png", "Back", 50, 632, 154, 50, true, !busy, "button_on")) {
+    if (actionPill("ui/icons/ButtonBGalleryText.png", "Back", {50, 632, 154, 50}, true, !busy, "button_on")) {
         backFromGalleryPage();
     }
-    if (actionPill("ui/icons/ButtonXGalleryText.png", "Reload page", 1007, 632, 223, 50, true, !busy, "button_on")) {
+    if (actionPill("ui/icons/ButtonXGalleryText.png", "Reload page", {1007, 632, 223, 50}, true, !busy, "button_on")) {
         openGalleryPage(galleryPage.path);
     }
     const bool canOpen = galleryPage.loaded && !page.buttons.empty() && !busy;
-    if (actionPill("ui/icons/ButtonAGalleryText.png", "Open", 837, 632, 149, 50, true, canOpen, "button_on")) {
+    if (actionPill("ui/icons/ButtonAGalleryText.png", "Open", {837, 632, 149, 50}, true, canOpen, "button_on")) {
         activateGalleryButton(galleryPage.selection);
     }
 }

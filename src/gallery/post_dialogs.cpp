@@ -14,11 +14,11 @@ constexpr SDL_Color kChosenLine{51, 109, 26, 255};
 void App::renderRemoveFromGallery(int x, int y, int w, int) {
     modalTitle("Remove from Tamberlino Gallery?", x, y, w);
     centered("Only the original poster can remove this Tamberlino.", x + 25, y + 126, w - 50, 38, 18, GRAY, false);
-    if (pill("Cancel", x + 108, y + 234, 160, 52, modalSelection == 0, 20, "button_on")) {
+    if (pill("Cancel", {x + 108, y + 234, 160, 52}, modalSelection == 0, 20, "button_on")) {
         modal = Modal::None;
         return;
     }
-    if (dangerPill("Remove", x + 342, y + 234, 160, 52, 20, true)) deleteGalleryItem();
+    if (dangerPill("Remove", {x + 342, y + 234, 160, 52}, 20, true)) deleteGalleryItem();
 }
 
 void App::renderChooseChannel(int x, int y, int w, int) {
@@ -26,7 +26,8 @@ void App::renderChooseChannel(int x, int y, int w, int) {
     GalleryPostState& post = galleryPost;
     // Cancel stays live while the list loads; a reply that comes after it only fills the list.
     const auto cancel = [&] {
-        if (actionPill("ui/icons/ButtonBGalleryText.png", "Cancel", x + 48, y + 466, 155, 52, true, "cursor_cancel")) {
+        if (actionPill("ui/icons/ButtonBGalleryText.png", "Cancel", {x + 48, y + 466, 155, 52}, true,
+                       "cursor_cancel")) {
             modal = Modal::None;
             return true;
         }
@@ -50,7 +51,7 @@ void App::renderChooseChannel(int x, int y, int w, int) {
             roundedOutline(cx, cy, 358, 66, 10, 1, kCardLine);
         }
         centered(post.channels[i].label, cx, cy, 358, 66, 25, INK, true);
-        if (hit(cx, cy, 358, 66)) {
+        if (hit({cx, cy, 358, 66})) {
             input.consumed = true;
             playEvent("ui_action", "cursor_select");
             post.channel = i;
@@ -60,12 +61,12 @@ void App::renderChooseChannel(int x, int y, int w, int) {
     }
     if (count == 0) {
         centered(utf8Prefix(post.channelError, 72), x + 40, y + 211, w - 80, 54, 22, INK, false);
-        if (actionPill("ui/icons/ButtonAGalleryText.png", "Try again", x + w - 223, y + 466, 175, 52, true,
+        if (actionPill("ui/icons/ButtonAGalleryText.png", "Try again", {x + w - 223, y + 466, 175, 52}, true,
                        "button_on")) {
             loadGalleryPostChannels();
             return;
         }
-    } else if (actionPill("ui/icons/ButtonAGalleryText.png", "Continue", x + w - 223, y + 466, 175, 52, true,
+    } else if (actionPill("ui/icons/ButtonAGalleryText.png", "Continue", {x + w - 223, y + 466, 175, 52}, true,
                           "button_on")) {
         if (post.channel < count) modal = Modal::PostToGallery;
         return;
@@ -84,13 +85,14 @@ void App::renderPostToGallery(int x, int y, int w, int) {
     for (const bool locked : {true, false}) {
         const int px = locked ? x + 58 : x + 322;
         if (actionPill(locked ? "ui/icons/ButtonXGalleryText.png" : "ui/icons/ButtonYGalleryText.png",
-                       locked ? "Post with Lock" : "Post without Lock", px, y + 234, 240, 56, true, "cursor_select")) {
+                       locked ? "Post with Lock" : "Post without Lock", {px, y + 234, 240, 56}, true,
+                       "cursor_select")) {
             modal = Modal::None;
             performGalleryUpload(post.itemIndex, locked, channel);
             return;
         }
     }
-    if (actionPill("ui/icons/ButtonBGalleryText.png", "Back", x + 226, y + 337, 168, 52, true, "cursor_cancel")) {
+    if (actionPill("ui/icons/ButtonBGalleryText.png", "Back", {x + 226, y + 337, 168, 52}, true, "cursor_cancel")) {
         modal = Modal::ChooseChannel;
     }
 }

@@ -24,17 +24,17 @@ void App::renderGalleryProfile() {
 
     if (room.isOwn) {
         // Offered once the room has loaded: before, the name the bio is saved under is not known.
-        if (room.loaded && pill("Edit Bio", 1000, 51, 156, 45, true, 19, "button_on")) {
+        if (room.loaded && pill("Edit Bio", {1000, 51, 156, 45}, true, 19, "button_on")) {
             textEntry.kind = TextEntryKind::GalleryBio;
             textEntry.text = data.bio;
             modal = Modal::TextEntry;
             SDL_StartTextInput();
         }
     } else {
-        if (pill(data.following ? "Following" : "Follow", 833, 51, 150, 45, true, 19, "button_on")) {
+        if (pill(data.following ? "Following" : "Follow", {833, 51, 150, 45}, true, 19, "button_on")) {
             updateGalleryRelationship(data.following ? "unfollow" : "follow");
         }
-        if (dangerPill(data.blocked ? "Unblock" : "Block", 1006, 51, 150, 45, 19, true)) {
+        if (dangerPill(data.blocked ? "Unblock" : "Block", {1006, 51, 150, 45}, 19, true)) {
             updateGalleryRelationship(data.blocked ? "unblock" : "block");
         }
     }
@@ -62,7 +62,7 @@ void App::renderGalleryProfile() {
         rounded(347 + 356 * c, 331 + 209 * r, 88, 29, 13, {255, 237, 190, 245});
         drawImage("ui/icons/Coin.png", 355 + 356 * c, 334 + 209 * r, 22, 22);
         text(std::to_string(item.coins), 383 + 356 * c, 334 + 209 * r, 17, ORANGE, false);
-        if (hit(x, y, 316, 190)) {
+        if (hit({x, y, 316, 190})) {
             input.consumed = true;
             if (selected) {
                 room.openedUpload = true;
@@ -74,23 +74,24 @@ void App::renderGalleryProfile() {
         }
     }
 
-    if (imageButton("ui/BackButton_Gallery.png", 39, 620, 65, 65, "button_off")) {
+    if (imageButton("ui/BackButton_Gallery.png", {39, 620, 65, 65}, "button_off")) {
         leaveGalleryProfile();
         return;
     }
 
     const std::int64_t pages = data.uploadCount <= 6 ? 1 : gallery_grid::pageCount(data.uploadCount);
     if (pages > 1) {
-        if (pill("Previous", 407, 635, 154, 50, true, 18, room.page > 0, "button_on")) {
+        if (pill("Previous", {407, 635, 154, 50}, true, 18, room.page > 0, "button_on")) {
             loadGalleryProfile(data.fingerprint, room.backScreen, room.page - 1);
         }
-        if (pill("Next", 719, 635, 154, 50, true, 18, room.page + 1 < pages, "button_on")) {
+        if (pill("Next", {719, 635, 154, 50}, true, 18, room.page + 1 < pages, "button_on")) {
             loadGalleryProfile(data.fingerprint, room.backScreen, room.page + 1);
         }
         centered(std::to_string(static_cast<std::int64_t>(room.page) + 1) + " / " + std::to_string(pages), 562, 635,
                  156, 50, 19, INK, false);
     }
-    if (count > 0 && actionPill("ui/icons/ButtonAGalleryText.png", "Details", 1092, 635, 146, 50, true, "button_on")) {
+    if (count > 0 &&
+        actionPill("ui/icons/ButtonAGalleryText.png", "Details", {1092, 635, 146, 50}, true, "button_on")) {
         room.openedUpload = true;
         screen = Screen::GalleryDetails;
     }

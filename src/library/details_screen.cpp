@@ -87,7 +87,7 @@ void App::renderDetails(bool galleryView) {
         return;
     }
     if (library.items.empty()) {
-        if (pill("Back", 40, 620, 100, 50, false, 22, "button_on")) screen = Screen::Library;
+        if (pill("Back", {40, 620, 100, 50}, false, 22, "button_on")) screen = Screen::Library;
         return;
     }
 
@@ -138,34 +138,35 @@ void App::renderDetails(bool galleryView) {
         text(s.rootId, 810, 553, 17, GREEN, true);
     }
 
-    if (imageButton("ui/BackButton.png", 39, 620, 65, 65, "button_off")) screen = Screen::Library;
+    if (imageButton("ui/BackButton.png", {39, 620, 65, 65}, "button_off")) screen = Screen::Library;
 
-    if (pill("Upload to Gallery", 1022, 36, 216, 50, true, 17, "button_on")) startGalleryPost();
-    if (actionPill("ui/icons/ButtonZLText.png", "Delete", 40, 36, 174, 50, false, "button_on")) openDeleteDialog(*this);
-    if (actionPill("ui/icons/ButtonYText.png", "Edit", 980, 635, 100, 50, false, !s.locked, "button_on")) {
+    if (pill("Upload to Gallery", {1022, 36, 216, 50}, true, 17, "button_on")) startGalleryPost();
+    if (actionPill("ui/icons/ButtonZLText.png", "Delete", {40, 36, 174, 50}, false, "button_on"))
+        openDeleteDialog(*this);
+    if (actionPill("ui/icons/ButtonYText.png", "Edit", {980, 635, 100, 50}, false, !s.locked, "button_on")) {
         openItem(library.selection, true);
     }
-    if (actionPill("ui/icons/ButtonAText.png", "Watch", 1088, 635, 150, 50, false, "button_on")) {
+    if (actionPill("ui/icons/ButtonAText.png", "Watch", {1088, 635, 150, 50}, false, "button_on")) {
         openItem(library.selection, false);
     }
-    if (pill("Spin-off", 798, 635, 174, 50, false, 18, !s.locked && s.allowSpinoffs, "button_on")) spinOff(*this);
-    if (pill("Export", 580, 635, 174, 50, false, 19, "button_on")) {
+    if (pill("Spin-off", {798, 635, 174, 50}, false, 18, !s.locked && s.allowSpinoffs, "button_on")) spinOff(*this);
+    if (pill("Export", {580, 635, 174, 50}, false, 19, "button_on")) {
         modalSelection = 0;
         modal = Modal::Export;
     }
-    if (!s.locked && hit(1114, 195, 47, 47)) {
+    if (!s.locked && hit({1114, 195, 47, 47})) {
         input.consumed = true;
         editText(*this, entry, TextEntryKind::Title);
     }
-    if (!s.locked && hit(1114, 292, 47, 47)) {
+    if (!s.locked && hit({1114, 292, 47, 47})) {
         input.consumed = true;
         editText(*this, entry, TextEntryKind::Description);
     }
-    if (hit(508, 262, 665, 110)) {
+    if (hit({508, 262, 665, 110})) {
         input.consumed = true;
         detailsExpanded = !detailsExpanded;
     }
-    if (hit(104, 256, 346, 205)) {
+    if (hit({104, 256, 346, 205})) {
         input.consumed = true;
         openItem(library.selection, false);
     }

@@ -40,12 +40,12 @@ void App::renderFolderOptions(int x, int y, int w, int h) {
     for (int j = 0; j < shown; ++j) {
         const std::string& name = folders[static_cast<std::size_t>(j)];
         const bool selected = name == library.folder || j == modalSelection;
-        if (pill(name, x + 52, y + 92 + 50 * j, w - 104, 42, selected, 19, "folder_open") && chosen.empty()) {
+        if (pill(name, {x + 52, y + 92 + 50 * j, w - 104, 42}, selected, 19, "folder_open") && chosen.empty()) {
             chosen = name;
         }
     }
     if (!chosen.empty()) chooseFolder(*this, chosen);
-    if (pill("New Folder  +", x + 70, y + h - 67, 220, 42, false, 19, "button_on")) {
+    if (pill("New Folder  +", {x + 70, y + h - 67, 220, 42}, false, 19, "button_on")) {
         textEntry.kind = TextEntryKind::NewFolder;
         textEntry.text.clear();
         modal = Modal::TextEntry;
@@ -73,11 +73,11 @@ void App::renderExportDialog(int x, int y, int w, int) {
     modalTitle("Export Tamberlino", x, y, w);
     text("Choose where to export this Tamberlino.", x + 60, y + 100, 20, INK, false);
     // The dialog closes before the export starts: the system dialog and the busy period follow.
-    if (pill("Save Animation as MP4\xE2\x80\xA6", x + 74, y + 151, 465, 58, modalSelection == 0, 20, "button_on")) {
+    if (pill("Save Animation as MP4\xE2\x80\xA6", {x + 74, y + 151, 465, 58}, modalSelection == 0, 20, "button_on")) {
         closeModal();
         exportDocument(ExportKind::Mp4);
     }
-    if (pill("Save Cover as PNG\xE2\x80\xA6", x + 74, y + 226, 465, 58, modalSelection == 1, 20, "button_on")) {
+    if (pill("Save Cover as PNG\xE2\x80\xA6", {x + 74, y + 226, 465, 58}, modalSelection == 1, 20, "button_on")) {
         closeModal();
         exportDocument(ExportKind::Png);
     }
@@ -101,7 +101,7 @@ void App::exportDialogKeys(std::uint32_t pressed) {
 void App::renderDeleteDialog(int x, int y, int w, int) {
     modalTitle("Delete this Tamberlino?", x, y, w);
     centered("This action cannot be undone.", x + 25, y + 126, w - 50, 38, 20, GRAY, false);
-    if (actionPill("ui/icons/ButtonBText.png", "Cancel", x + 108, y + 234, 160, 52, false, "cursor_cancel")) {
+    if (actionPill("ui/icons/ButtonBText.png", "Cancel", {x + 108, y + 234, 160, 52}, false, "cursor_cancel")) {
         closeModal();
     }
 
@@ -123,7 +123,7 @@ void App::renderDeleteDialog(int x, int y, int w, int) {
     } else {
         centered("Delete", x + 352, top, 150, 52, 19, WHITE, false);
     }
-    if (hit(bx, by, 160, 52)) {
+    if (hit({bx, by, 160, 52})) {
         input.consumed = true;
         playEvent("ui_action", "button_on");
         deleteDocument();

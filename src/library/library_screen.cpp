@@ -18,20 +18,20 @@ void disc(App& app, int x, int y, int diameter, SDL_Color color) {
 
 void App::renderLibrary() {
     background();
-    if (pill("Open Tamberlino\xE2\x80\xA6", 544, 40, 222, 47, false, 18, "button_on")) openDesktopNote("");
+    if (pill("Open Tamberlino\xE2\x80\xA6", {544, 40, 222, 47}, false, 18, "button_on")) openDesktopNote("");
     drawImage("ui/FolderButton_Active.png", 40, 25, 68, 68);
     drawImage("ui/FolderButton_New.png", 122, 25, 68, 68);
     centered("Folders", 36, 88, 76, 21, 14, GRAY, false);
     centered("New Folder", 115, 88, 84, 21, 13, GRAY, false);
-    if (pill("Tamberlino Gallery", 788, 40, 205, 47, true, 19, "button_on")) enterGallery();
-    if (actionPill("ui/icons/FrameNew.png", "New Tamberlino", 1017, 40, 220, 47, false, "")) newDocument();
-    if (hit(40, 24, 70, 70)) {
+    if (pill("Tamberlino Gallery", {788, 40, 205, 47}, true, 19, "button_on")) enterGallery();
+    if (actionPill("ui/icons/FrameNew.png", "New Tamberlino", {1017, 40, 220, 47}, false, "")) newDocument();
+    if (hit({40, 24, 70, 70})) {
         input.consumed = true;
         modalSelection = 0;
         modal = Modal::FolderOptions;
         playEvent("folder_open", "folder_open");
     }
-    if (hit(122, 24, 70, 70)) {
+    if (hit({122, 24, 70, 70})) {
         input.consumed = true;
         textEntry.kind = TextEntryKind::NewFolder;
         textEntry.text.clear();
@@ -45,7 +45,7 @@ void App::renderLibrary() {
         drawImage("ui/icons/FrameNew.png", 594, 224, 92, 92);
         centered("\"" + library.folder + "\" is empty", 355, 328, 570, 42, 27, INK, false);
         centered("Tamberlinos added to this folder will show here.", 345, 374, 590, 40, 18, GRAY, false);
-        if (actionPill("ui/icons/FrameNew.png", "Create Tamberlino", 500, 434, 280, 50, false, "button_on")) {
+        if (actionPill("ui/icons/FrameNew.png", "Create Tamberlino", {500, 434, 280, 50}, false, "button_on")) {
             newDocument();
         }
     }
@@ -81,7 +81,7 @@ void App::renderLibrary() {
                 if (length > 0) fill(262 + cx - v, 335 + cy - v - h + j, length, 1, ORANGE);
             }
         }
-        if (hit(99 + cx, 149 + cy, 331, 198)) {
+        if (hit({99 + cx, 149 + cy, 331, 198})) {
             input.consumed = true;
             if (selected) {
                 library.page = static_cast<std::int32_t>(k / library::kPageSize);
@@ -98,16 +98,16 @@ void App::renderLibrary() {
     const int pages = static_cast<int>((library.items.size() + 5) / 6);
     const int last = std::max(pages - 1, 0);
     if (pages > 1) {
-        if (library.page > 0 && pill("<", 25, 327, 60, 78, false, 34, "button_on")) --library.page;
-        if (library.page < last && pill(">", 1195, 327, 60, 78, false, 34, "button_on")) ++library.page;
+        if (library.page > 0 && pill("<", {25, 327, 60, 78}, false, 34, "button_on")) --library.page;
+        if (library.page < last && pill(">", {1195, 327, 60, 78}, false, 34, "button_on")) ++library.page;
     }
-    if (imageButton("ui/BackButton.png", 39, 620, 65, 65, "button_off")) screen = Screen::Title;
+    if (imageButton("ui/BackButton.png", {39, 620, 65, 65}, "button_off")) screen = Screen::Title;
     for (int j = 0; j <= last; ++j) disc(*this, 582 + 18 * j, 653, 12, j == library.page ? ORANGE : CREAM);
     const bool any = !library.items.empty();
-    if (actionPill("ui/icons/ButtonYText.png", "Edit", 920, 635, 126, 50, false, any, "button_on")) {
+    if (actionPill("ui/icons/ButtonYText.png", "Edit", {920, 635, 126, 50}, false, any, "button_on")) {
         openItem(library.selection, true);
     }
-    if (actionPill("ui/icons/ButtonAText.png", "Details", 1060, 635, 164, 50, false, any, "button_on")) {
+    if (actionPill("ui/icons/ButtonAText.png", "Details", {1060, 635, 164, 50}, false, any, "button_on")) {
         detailsExpanded = false;
         screen = Screen::Details;
     }

@@ -128,7 +128,7 @@ TEST_F(Pump, LosingFocusEndsTheHeldStateWithoutAClick) {
     EXPECT_EQ(app().pad.released, 0u);
     EXPECT_FALSE(app().panDragging);
     // A pill under the pointer, such as a "Clear" button, is not clicked.
-    EXPECT_FALSE(app().pill("Clear", 600, 480, 100, 40, false, 20, "button_on"));
+    EXPECT_FALSE(app().pill("Clear", {600, 480, 100, 40}, false, 20, "button_on"));
 }
 
 TEST_F(Pump, TouchMovesThePointerOnceAndIgnoresSynthesisedMouseEvents) {

@@ -30,14 +30,14 @@ TEST_F(Widgets, HitIsAHalfOpenRectangle) {
     for (const Case c : {Case{100, 50, true}, Case{199, 89, true}, Case{200, 50, false}, Case{100, 90, false},
                          Case{99, 50, false}, Case{100, 49, false}}) {
         releaseAt(c.x, c.y);
-        EXPECT_EQ(app().hit(100, 50, 100, 40), c.inside) << c.x << "," << c.y;
+        EXPECT_EQ(app().hit({100, 50, 100, 40}), c.inside) << c.x << "," << c.y;
     }
 }
 
 TEST_F(Widgets, OnlyTheFirstOverlappingWidgetTakesTheClick) {
     releaseAt(150, 70);
-    EXPECT_TRUE(app().pill("First", 100, 50, 100, 40, false, 20, "button_on"));
-    EXPECT_FALSE(app().pill("Second", 120, 60, 100, 40, false, 20, "button_on"));
+    EXPECT_TRUE(app().pill("First", {100, 50, 100, 40}, false, 20, "button_on"));
+    EXPECT_FALSE(app().pill("Second", {120, 60, 100, 40}, false, 20, "button_on"));
     EXPECT_TRUE(app().input.consumed);
     EXPECT_EQ(harness.played.size(), 1u);
 }
@@ -45,7 +45,7 @@ TEST_F(Widgets, OnlyTheFirstOverlappingWidgetTakesTheClick) {
 TEST_F(Widgets, NothingReactsInTheBlockedStates) {
     auto clicked = [this]() {
         releaseAt(150, 70);
-        return app().hit(100, 50, 100, 40);
+        return app().hit({100, 50, 100, 40});
     };
     ASSERT_TRUE(clicked());
     app().modal = Modal::Credits;
@@ -73,9 +73,9 @@ TEST_F(Widgets, NothingReactsInTheBlockedStates) {
 TEST_F(Widgets, ADisabledPillNeverFiresNorChangesItsHover) {
     app().hoverLifts.clear();
     releaseAt(150, 70);
-    EXPECT_FALSE(app().pill("Off", 100, 50, 100, 40, false, 20, false, "button_on"));
-    EXPECT_FALSE(app().dangerPill("Off", 100, 50, 100, 40, 20, false));
-    EXPECT_FALSE(app().imagePill("ui/icons/Play.png", 100, 50, 100, 40, false, "button_on"));
+    EXPECT_FALSE(app().pill("Off", {100, 50, 100, 40}, false, 20, false, "button_on"));
+    EXPECT_FALSE(app().dangerPill("Off", {100, 50, 100, 40}, 20, false));
+    EXPECT_FALSE(app().imagePill("ui/icons/Play.png", {100, 50, 100, 40}, false, "button_on"));
     EXPECT_TRUE(harness.played.empty());
     EXPECT_TRUE(app().hoverLifts.empty());
     EXPECT_FALSE(app().input.consumed);
@@ -93,12 +93,12 @@ TEST_F(Widgets, PillCuesAreRoutedByName) {
     for (const Case& c : cases) {
         harness.played.clear();
         releaseAt(150, 70);
-        EXPECT_TRUE(app().pill("P", 100, 50, 100, 40, false, 20, c.cue));
+        EXPECT_TRUE(app().pill("P", {100, 50, 100, 40}, false, 20, c.cue));
         EXPECT_EQ(harness.played, c.played) << c.cue;
     }
     harness.played.clear();
     releaseAt(150, 70);
-    EXPECT_TRUE(app().dangerPill("Delete", 100, 50, 100, 40, 20, true));
+    EXPECT_TRUE(app().dangerPill("Delete", {100, 50, 100, 40}, 20, true));
     EXPECT_EQ(harness.played, (std::vector<std::pair<std::string, int>>{{"button_on", 50}}));
 }
 
@@ -120,7 +120,7 @@ TEST_F(Widgets, APressedPillIsDrawnLowerButClickedAtRest) {
     app().hoverLifts.clear();
     SDL_SetRenderDrawColor(app().renderer, 0, 0, 0, 255);
     SDL_RenderClear(app().renderer);
-    app().pill("", 100, 50, 100, 40, false, 20, "");
+    app().pill("", {100, 50, 100, 40}, false, 20, "");
     // Lift 2 and press offset 4: the body starts at y 52, the rim 3 above it.
     EXPECT_EQ(harness.pixel(150, 49).r, 255);
     EXPECT_EQ(harness.pixel(150, 53).g, 211);
@@ -129,16 +129,16 @@ TEST_F(Widgets, APressedPillIsDrawnLowerButClickedAtRest) {
 TEST_F(Widgets, APlayControlStartsOrStopsPlayback) {
     releaseAt(1070, 660);
     app().playback.playing = true;
-    app().playControl(1044, 633, 70, 66);
+    app().playControl({1044, 633, 70, 66});
     EXPECT_FALSE(app().playback.playing);
     EXPECT_TRUE(app().input.consumed);
 }
 
 TEST_F(Widgets, AnIconlessActionPillStillFires) {
     releaseAt(150, 70);
-    EXPECT_TRUE(app().actionPill("ui/icons/None.png", "Label", 100, 50, 100, 40, false, ""));
+    EXPECT_TRUE(app().actionPill("ui/icons/None.png", "Label", {100, 50, 100, 40}, false, ""));
     releaseAt(150, 70);
-    EXPECT_TRUE(app().imagePill("ui/icons/None.png", 100, 50, 100, 40, true, ""));
+    EXPECT_TRUE(app().imagePill("ui/icons/None.png", {100, 50, 100, 40}, true, ""));
 }
 
 }  // namespace
