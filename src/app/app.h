@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/draw_list.h"
 #include "app/shell_state.h"
 #include "app/shell_types.h"
 #include "app/text.h"
@@ -423,6 +424,8 @@ public:
     // ---- core fields
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
+    // The frame's drawing: every draw call goes through it, and an unchanged frame is not redrawn.
+    DrawList drawList;
     SDL_GameController* controller = nullptr;
     bool sdlStarted = false;
     bool imageStarted = false;

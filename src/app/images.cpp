@@ -28,7 +28,7 @@ SDL_Texture* App::image(const std::string& path) {
     SDL_Texture* texture = nullptr;
     if (endsWith(path, ".svg")) {
         if (SDL_Surface* surface = loadSurface(full)) {
-            texture = SDL_CreateTextureFromSurface(renderer, surface);
+            texture = createTexture(renderer, surface);
             SDL_FreeSurface(surface);
         }
     } else {
@@ -75,7 +75,7 @@ SDL_Texture* App::whiteImage(const std::string& path) {
         }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_Texture* texture = createTexture(renderer, surface);
     SDL_FreeSurface(surface);
     if (texture != nullptr) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     whiteImageCache[path] = texture;

@@ -93,7 +93,12 @@ void App::clearInputEdges() {
 void App::handleEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT: running = false; break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: drawList.forceRedraw(); break;
     case SDL_WINDOWEVENT:
+        // Shown, exposed, resized, restored or refocused: the window may no longer hold the last
+        // frame, so the next one is drawn even when unchanged.
+        drawList.forceRedraw();
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) loseFocus();
         break;
     case SDL_KEYDOWN:

@@ -13,11 +13,12 @@ App::~App() = default;
 std::uint32_t App::now() const { return seams.manualClock ? seams.ticks : SDL_GetTicks(); }
 
 void App::drawFrame() {
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    drawList.begin();
+    drawList.setBlendMode(SDL_BLENDMODE_BLEND);
     const bool white = screen.current == Screen::Canvas || screen.current == Screen::Player;
-    if (white) SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
-    else SDL_SetRenderDrawColor(renderer, 245, 246, 248, 255);
-    SDL_RenderClear(renderer);
+    if (white) drawList.setColor(255, 255, 255, 255);
+    else drawList.setColor(245, 246, 248, 255);
+    drawList.clear();
 
     switch (screen.current) {
     case Screen::Title: renderTitle(); break;
@@ -59,10 +60,13 @@ void App::drawFrame() {
     renderTransition();
     renderFlash();
     renderBusyIndicator();
+    // Replayed into the renderer only when it differs from the last frame drawn there.
+    drawList.end();
 }
 
 void App::presentFrame() {
-    SDL_RenderPresent(renderer);
+    // An unchanged frame is not presented again: the window still shows it.
+    if (drawList.takePresent()) SDL_RenderPresent(renderer);
     // A lifted finger leaves no hover behind.
     if (input.touchLifted && !input.held) {
         input.pointerX = -1;

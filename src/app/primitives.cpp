@@ -49,7 +49,7 @@ namespace {
 // Collects one-pixel-high row rectangles and sends them to the renderer in batches.
 class RowBatch {
 public:
-    explicit RowBatch(SDL_Renderer* renderer) : renderer_(renderer) {}
+    explicit RowBatch(DrawList& list) : list_(list) {}
     ~RowBatch() { flush(); }
     RowBatch(const RowBatch&) = delete;
     RowBatch& operator=(const RowBatch&) = delete;
@@ -60,13 +60,13 @@ public:
         if (count_ == kSize) flush();
     }
     void flush() {
-        if (count_ > 0) SDL_RenderFillRects(renderer_, rows_, count_);
+        if (count_ > 0) list_.fillRects(rows_, count_);
         count_ = 0;
     }
 
 private:
     static constexpr int kSize = 64;
-    SDL_Renderer* renderer_;
+    DrawList& list_;
     SDL_Rect rows_[kSize];
     int count_ = 0;
 };
@@ -74,15 +74,15 @@ private:
 }  // namespace
 
 void App::fill(int x, int y, int w, int h, SDL_Color color) {
-    SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+    drawList.setColor(color);
     const SDL_Rect rect{x, y, w, h};
-    SDL_RenderFillRect(renderer, &rect);
+    drawList.fillRect(rect);
 }
 
 void App::rounded(int x, int y, int w, int h, int radius, SDL_Color color) {
     if (w <= 0 || h <= 0) return;
-    SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
-    RowBatch batch(renderer);
+    drawList.setColor(color);
+    RowBatch batch(drawList);
     for (int i = 0; i < h; ++i) {
         const RowSpan span = roundedRow(x, w, h, radius, i);
         batch.add(span.x0, span.x1, y + i);
@@ -91,9 +91,9 @@ void App::rounded(int x, int y, int w, int h, int radius, SDL_Color color) {
 
 void App::roundedOutline(int x, int y, int w, int h, int radius, int thickness, SDL_Color color) {
     if (thickness <= 0 || h <= 0 || w <= 0) return;
-    SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+    drawList.setColor(color);
     RowSpan spans[2];
-    RowBatch batch(renderer);
+    RowBatch batch(drawList);
     for (int i = 0; i < h; ++i) {
         const int count = roundedOutlineRow(x, w, h, radius, thickness, i, spans);
         for (int k = 0; k < count; ++k) batch.add(spans[k].x0, spans[k].x1, y + i);
@@ -102,5 +102,5 @@ void App::roundedOutline(int x, int y, int w, int h, int radius, int thickness, 
 
 void App::drawTexture(SDL_Texture* texture, int x, int y, int w, int h) {
     const SDL_Rect rect{x, y, w, h};
-    SDL_RenderCopy(renderer, texture, nullptr, &rect);
+    drawList.copy(texture, rect);
 }

@@ -85,7 +85,7 @@ void App::renderPlayer() {
 void App::renderCommentPad() {
     background();
     if (comments.drawingTexture == nullptr || comments.drawingDirty) {
-        if (comments.drawingTexture != nullptr) SDL_DestroyTexture(comments.drawingTexture);
+        if (comments.drawingTexture != nullptr) destroyTexture(comments.drawingTexture);
         comments.drawingTexture = nullptr;
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 360, 32, SDL_PIXELFORMAT_ABGR8888);
         if (surface != nullptr) {
@@ -101,7 +101,7 @@ void App::renderCommentPad() {
                     p[3] = ink ? 255 : 0;
                 }
             }
-            comments.drawingTexture = SDL_CreateTextureFromSurface(renderer, surface);
+            comments.drawingTexture = createTexture(renderer, surface);
             if (comments.drawingTexture != nullptr) {
                 SDL_SetTextureBlendMode(comments.drawingTexture, SDL_BLENDMODE_BLEND);
                 SDL_SetTextureScaleMode(comments.drawingTexture, SDL_ScaleModeNearest);

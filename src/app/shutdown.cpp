@@ -27,7 +27,7 @@ void App::shutdown() {
     portal.code.clear();
     stopPlayback(true);
 
-    if (photo.preview != nullptr) SDL_DestroyTexture(photo.preview);
+    if (photo.preview != nullptr) destroyTexture(photo.preview);
     if (photo.surface != nullptr) SDL_FreeSurface(photo.surface);
     photo.preview = nullptr;
     photo.surface = nullptr;
@@ -35,30 +35,30 @@ void App::shutdown() {
 
     // Slots that borrow from the image cache are destroyed with the cache below.
     for (int i = 0; i < 8; ++i) {
-        if (loading.frames[i] != nullptr && loading.ownsFrame[i]) SDL_DestroyTexture(loading.frames[i]);
+        if (loading.frames[i] != nullptr && loading.ownsFrame[i]) destroyTexture(loading.frames[i]);
         loading.frames[i] = nullptr;
         loading.ownsFrame[i] = false;
     }
     frameCache.release();
     for (SDL_Texture** texture : {&comments.drawingTexture, &user.avatarLarge, &user.avatarMedium, &user.avatarSmall,
                                   &galleryProfile.avatar, &branding.titleLogo}) {
-        if (*texture != nullptr) SDL_DestroyTexture(*texture);
+        if (*texture != nullptr) destroyTexture(*texture);
         *texture = nullptr;
     }
     for (auto& entry : comments.textures) {
-        if (entry.second != nullptr) SDL_DestroyTexture(entry.second);
+        if (entry.second != nullptr) destroyTexture(entry.second);
     }
     comments.textures.clear();
 
     library.thumbs.clear();
     for (auto& entry : imageCache) {
-        if (entry.second != nullptr) SDL_DestroyTexture(entry.second);
+        if (entry.second != nullptr) destroyTexture(entry.second);
     }
     for (auto& entry : whiteImageCache) {
-        if (entry.second != nullptr) SDL_DestroyTexture(entry.second);
+        if (entry.second != nullptr) destroyTexture(entry.second);
     }
     for (auto& entry : textCache) {
-        if (entry.second != nullptr) SDL_DestroyTexture(entry.second);
+        if (entry.second != nullptr) destroyTexture(entry.second);
     }
     for (auto& entry : fontCache) {
         if (entry.second != nullptr) TTF_CloseFont(entry.second);

@@ -157,7 +157,8 @@ bool App::createRenderer() {
         return false;
     }
     SDL_RenderSetLogicalSize(renderer, kWindowWidth, kWindowHeight);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    drawList.setRenderer(renderer);
+    drawList.setBlendMode(SDL_BLENDMODE_BLEND);
     return true;
 }
 

@@ -189,14 +189,14 @@ void App::rawText(const std::string& text, int x, int y, int size, SDL_Color col
     } else {
         SDL_Surface* surface = renderRuns(fontRuns(text, size), face, fallbackFont(size), color);
         if (surface == nullptr) return;
-        texture = SDL_CreateTextureFromSurface(renderer, surface);
+        texture = createTexture(renderer, surface);
         SDL_FreeSurface(surface);
         if (texture == nullptr) return;
         textCache[key] = texture;
         if (textCache.size() > kCacheCap) {
             // All-at-once flush: the cache restarts with the newest text only.
             for (auto& entry : textCache) {
-                if (entry.second != texture) SDL_DestroyTexture(entry.second);
+                if (entry.second != texture) destroyTexture(entry.second);
             }
             textCache.clear();
             textCache[key] = texture;

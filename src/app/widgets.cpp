@@ -113,9 +113,9 @@ bool App::actionPill(const std::string& icon, const std::string& label, SDL_Rect
     const PillFace face = drawPillStack(*this, x, y, w, h, enabled, body);
     if (SDL_Texture* texture = image(icon)) {
         const SDL_Point size = fitIcon(texture, 32, 32);
-        if (!enabled) SDL_SetTextureAlphaMod(texture, 110);
+        if (!enabled) drawList.textureAlphaMod(texture, 110);
         drawTexture(texture, x + (32 - size.x) / 2 + 13, face.top + (h - size.y) / 2, size.x, size.y);
-        if (!enabled) SDL_SetTextureAlphaMod(texture, 255);
+        if (!enabled) drawList.textureAlphaMod(texture, 255);
         centered(label, x + 48, face.top, w - 48, h, 19, ink, false);
     } else {
         centered(label, x + 10, face.top, w - 10, h, 19, ink, false);
@@ -146,9 +146,9 @@ bool App::imagePill(const std::string& icon, SDL_Rect area, bool enabled, const 
     const PillFace face = drawPillStack(*this, x, y, w, h, enabled, enabled ? CREAM : kDisabledFill);
     if (SDL_Texture* texture = image(icon)) {
         const SDL_Point size = fitIcon(texture, w - 18, h - 12);
-        if (!enabled) SDL_SetTextureAlphaMod(texture, 110);
+        if (!enabled) drawList.textureAlphaMod(texture, 110);
         drawTexture(texture, x + (w - size.x) / 2, face.top + (h - size.y) / 2, size.x, size.y);
-        if (!enabled) SDL_SetTextureAlphaMod(texture, 255);
+        if (!enabled) drawList.textureAlphaMod(texture, 255);
     }
     if (!enabled || !hit(area)) return false;
     input.consumed = true;

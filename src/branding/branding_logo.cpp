@@ -43,7 +43,7 @@ SDL_Texture* App::loadBrandingLogo(const std::string& path) {
         SDL_FreeSurface(surface);
         return nullptr;
     }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_Texture* texture = createTexture(renderer, surface);
     SDL_FreeSurface(surface);
     if (texture == nullptr) return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);

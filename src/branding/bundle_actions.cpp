@@ -37,7 +37,7 @@ void App::importBranding() {
         setToast("The imported logo is not a valid image");
         return;
     }
-    SDL_DestroyTexture(check);
+    destroyTexture(check);
     if (branding::writeNames(dataDir, {bundle.app, bundle.singular, bundle.plural}) != branding::FileWrite::Done) {
         branding::removeImportStaging(dataDir);
         setToast("Could not save imported branding");

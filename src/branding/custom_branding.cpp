@@ -19,7 +19,7 @@ constexpr const char* kUncleanName = "Branding names cannot contain line breaks 
 std::string defaultLogo(const App& app) { return base::join(app.assetDir, "art/tamberlinodefault.png"); }
 
 void installTitleLogo(App& app, SDL_Texture* texture, const std::string& path) {
-    if (app.branding.titleLogo != nullptr) SDL_DestroyTexture(app.branding.titleLogo);
+    if (app.branding.titleLogo != nullptr) destroyTexture(app.branding.titleLogo);
     app.branding.titleLogo = texture;
     app.branding.logoPath = path;
 }
@@ -97,7 +97,7 @@ void App::chooseTitleLogo() {
                                branding::FileRead::Done &&
                            branding::writeLogo(dataDir, bytes) == branding::FileWrite::Done;
         if (!saved) {
-            SDL_DestroyTexture(texture);
+            destroyTexture(texture);
             setToast("Could not save the logo.");
             return;
         }
@@ -109,7 +109,7 @@ void App::restoreDefaultLogo() {
     SDL_Texture* texture = loadBrandingLogo(defaultLogo(*this));
     if (texture == nullptr) return;
     if (!branding::removeLogo(dataDir)) {
-        SDL_DestroyTexture(texture);
+        destroyTexture(texture);
         setToast("Could not restore the default logo.");
         return;
     }

@@ -38,7 +38,7 @@ SDL_Texture* loadFrame(App& app, const std::string& path) {
     int h = 0;
     if (texture != nullptr && (SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) != 0 || w != kFrameSide ||
                                h != kFrameSide)) {
-        SDL_DestroyTexture(texture);
+        destroyTexture(texture);
         return nullptr;
     }
     return texture;
@@ -52,7 +52,7 @@ bool installPendingLogo(App& app) {
         fail(app, "The uploaded logo could not be decoded.");
         return false;
     }
-    SDL_DestroyTexture(test);
+    destroyTexture(test);
     std::string bytes;
     switch (branding::readWholeFile(pending, 1, branding::kMaxLogoBytes, bytes)) {
     case branding::FileRead::OpenFailed: fail(app, "The uploaded logo could not be opened."); return false;
@@ -64,7 +64,7 @@ bool installPendingLogo(App& app) {
     const auto loads = [&app](const std::string& written) {
         SDL_Texture* texture = app.loadBrandingLogo(written);
         if (texture == nullptr) return false;
-        SDL_DestroyTexture(texture);
+        destroyTexture(texture);
         return true;
     };
     switch (branding::writeLogo(app.dataDir, bytes, loads)) {
@@ -102,7 +102,7 @@ bool installPendingFrames(App& app) {
         int w = 0;
         int h = 0;
         SDL_QueryTexture(test, nullptr, nullptr, &w, &h);
-        SDL_DestroyTexture(test);
+        destroyTexture(test);
         if (w != kFrameSide || h != kFrameSide) {
             fail(app, "Loading frames must be 64 by 64 pixels.");
             return false;
@@ -123,14 +123,14 @@ bool installPendingFrames(App& app) {
     const branding::FileWrite written = branding::writeFrames(app.dataDir, frames, load);
     if (written != branding::FileWrite::Done) {
         for (SDL_Texture* texture : loaded) {
-            if (texture != nullptr) SDL_DestroyTexture(texture);
+            if (texture != nullptr) destroyTexture(texture);
         }
         fail(app, written == branding::FileWrite::OpenFailed ? "Could not open a loading frame on the SD card."
                                                              : "Could not save the loading animation.");
         return false;
     }
     for (int i = 0; i < branding::kFrameCount; ++i) {
-        if (app.loading.frames[i] != nullptr && app.loading.ownsFrame[i]) SDL_DestroyTexture(app.loading.frames[i]);
+        if (app.loading.frames[i] != nullptr && app.loading.ownsFrame[i]) destroyTexture(app.loading.frames[i]);
         app.loading.frames[i] = loaded[static_cast<std::size_t>(i)];
         app.loading.ownsFrame[i] = true;
         branding::removePendingFrame(app.dataDir, i);

@@ -50,18 +50,18 @@ void togglePanel(App& app, bool CanvasViewState::*panel) {
 
 void drawGrid(App& app, const editor::CanvasMapping& m) {
     const SDL_Rect clip{m.originX, m.originY, m.width, m.height};
-    SDL_RenderSetClipRect(app.renderer, &clip);
-    SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(app.renderer, kGridLine.r, kGridLine.g, kGridLine.b, kGridLine.a);
+    app.drawList.setClip(&clip);
+    app.drawList.setBlendMode(SDL_BLENDMODE_BLEND);
+    app.drawList.setColor(kGridLine.r, kGridLine.g, kGridLine.b, kGridLine.a);
     for (int k = 0; k <= dulk::kCanvasWidth; ++k) {
         const int x = m.originX + static_cast<int>(static_cast<std::int64_t>(k) * m.width / dulk::kCanvasWidth);
-        SDL_RenderDrawLine(app.renderer, x, m.originY, x, m.originY + m.height - 1);
+        app.drawList.line(x, m.originY, x, m.originY + m.height - 1);
     }
     for (int k = 0; k <= dulk::kCanvasHeight; ++k) {
         const int y = m.originY + static_cast<int>(static_cast<std::int64_t>(k) * m.height / dulk::kCanvasHeight);
-        SDL_RenderDrawLine(app.renderer, m.originX, y, m.originX + m.width - 1, y);
+        app.drawList.line(m.originX, y, m.originX + m.width - 1, y);
     }
-    SDL_RenderSetClipRect(app.renderer, nullptr);
+    app.drawList.setClip(nullptr);
 }
 
 void drawFillWave(App& app, const editor::CanvasMapping& m) {
@@ -83,13 +83,13 @@ void drawFillWave(App& app, const editor::CanvasMapping& m) {
         (isFront ? front : rings).push_back(r);
     }
     const SDL_Rect clip{m.originX, m.originY, m.width, m.height};
-    SDL_RenderSetClipRect(app.renderer, &clip);
-    SDL_SetRenderDrawBlendMode(app.renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(app.renderer, 255, 119, 43, 155);
-    if (!rings.empty()) SDL_RenderFillRects(app.renderer, rings.data(), static_cast<int>(rings.size()));
-    SDL_SetRenderDrawColor(app.renderer, 255, 119, 43, 235);
-    if (!front.empty()) SDL_RenderFillRects(app.renderer, front.data(), static_cast<int>(front.size()));
-    SDL_RenderSetClipRect(app.renderer, nullptr);
+    app.drawList.setClip(&clip);
+    app.drawList.setBlendMode(SDL_BLENDMODE_BLEND);
+    app.drawList.setColor(255, 119, 43, 155);
+    if (!rings.empty()) app.drawList.fillRects(rings.data(), static_cast<int>(rings.size()));
+    app.drawList.setColor(255, 119, 43, 235);
+    if (!front.empty()) app.drawList.fillRects(front.data(), static_cast<int>(front.size()));
+    app.drawList.setClip(nullptr);
 }
 
 // A round side button: white ring, cream face; returns whether it was clicked.
@@ -207,8 +207,8 @@ void brushPanel(App& app) {
                 if (editor::brushPatternHolds(i, px, py)) dots.push_back({x + 4 + 2 * px, y + 4 + 2 * py, 2, 2});
             }
         }
-        SDL_SetRenderDrawColor(app.renderer, ink.r, ink.g, ink.b, 255);
-        SDL_RenderFillRects(app.renderer, dots.data(), static_cast<int>(dots.size()));
+        app.drawList.setColor(ink.r, ink.g, ink.b, 255);
+        app.drawList.fillRects(dots.data(), static_cast<int>(dots.size()));
         if (clicked) {
             app.tools.brushPattern = i;
             app.playEvent("tool_brush", "draw_tool_btn_on");
@@ -236,8 +236,8 @@ void eraserPanel(App& app) {
                 if (editor::tamberlinoEraserContains(i, k, j)) cells.push_back({x + 21 + 2 * (k + 7), y + 6 + 2 * (j + 7), 2, 2});
             }
         }
-        SDL_SetRenderDrawColor(app.renderer, INK.r, INK.g, INK.b, 255);
-        SDL_RenderFillRects(app.renderer, cells.data(), static_cast<int>(cells.size()));
+        app.drawList.setColor(INK.r, INK.g, INK.b, 255);
+        app.drawList.fillRects(cells.data(), static_cast<int>(cells.size()));
         app.centered(kEraserNames[i], x, y + 46, 72, 22, 12, selected ? WHITE : INK, false);
         if (clicked) {
             app.tools.eraserShape = i;

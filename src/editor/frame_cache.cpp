@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include "app/draw_list.h"
+
 namespace editor {
 
-void destroySdlTexture(SDL_Texture* texture) { SDL_DestroyTexture(texture); }
+void destroySdlTexture(SDL_Texture* texture) { destroyTexture(texture); }
 
 void FrameTextureCache::erase(std::unordered_map<std::uint64_t, Entry>::iterator it) {
     destroy(it->second.texture.texture);

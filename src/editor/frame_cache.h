@@ -19,7 +19,7 @@ struct FrameTexture {
 
 inline constexpr std::size_t kFrameCacheLimit = 64;
 
-// SDL_DestroyTexture, the cache's default way to let a texture go.
+// destroyTexture, the cache's default way to let a texture go.
 void destroySdlTexture(SDL_Texture* texture);
 
 class FrameTextureCache {

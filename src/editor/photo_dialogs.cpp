@@ -41,7 +41,7 @@ void App::renderImportImage(int x, int y, int w, int) {
     if (camera.thread != nullptr || photo.surface == nullptr || photo.preview == nullptr) return;
     fill(x + 29, y + 76, 352, 198, LIGHT);
     const SDL_Rect box{x + 29, y + 76, 352, 198};
-    SDL_RenderSetClipRect(renderer, &box);
+    drawList.setClip(&box);
     const SDL_Rect placed = desktopPhotoBounds();
     if (placed.w * 352 > 639 && placed.h * 198 > 359) {
         constexpr int kWide = dulk::kCanvasWidth;
@@ -49,7 +49,7 @@ void App::renderImportImage(int x, int y, int w, int) {
         drawTexture(photo.preview, x + 29 + placed.x * 352 / kWide, y + 76 + placed.y * 198 / kHigh,
                     placed.w * 352 / kWide, placed.h * 198 / kHigh);
     }
-    SDL_RenderSetClipRect(renderer, nullptr);
+    drawList.setClip(nullptr);
 
     const std::string layerName = std::string("Layer ") + static_cast<char>('A' + std::clamp(photo.layer, 0, 3));
     if (pill(layerName, {x + 404, y + 78, 188, 42}, false, 17, "button_on")) photo.layer = (photo.layer + 1) % 4;

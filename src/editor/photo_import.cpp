@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kUnloadable = "That image could not be loaded.";
 
 void freePhoto(App& app) {
-    if (app.photo.preview != nullptr) SDL_DestroyTexture(app.photo.preview);
+    if (app.photo.preview != nullptr) destroyTexture(app.photo.preview);
     if (app.photo.surface != nullptr) SDL_FreeSurface(app.photo.surface);
     app.photo.preview = nullptr;
     app.photo.surface = nullptr;
@@ -109,7 +109,7 @@ void App::previewDesktopPhoto(SDL_Surface* surface, bool fromCamera) {
         return;
     }
     SDL_SetSurfaceBlendMode(converted, SDL_BLENDMODE_NONE);
-    SDL_Texture* texture = renderer != nullptr ? SDL_CreateTextureFromSurface(renderer, converted) : nullptr;
+    SDL_Texture* texture = renderer != nullptr ? createTexture(renderer, converted) : nullptr;
     if (texture == nullptr) {
         SDL_FreeSurface(converted);
         setToast("Could not preview that image.");

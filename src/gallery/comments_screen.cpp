@@ -37,7 +37,7 @@ SDL_Texture* makeDrawingTexture(SDL_Renderer* renderer, const std::vector<std::u
         }
     }
     SDL_UnlockSurface(surface);
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_Texture* texture = createTexture(renderer, surface);
     SDL_FreeSurface(surface);
     if (texture != nullptr) {
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
@@ -100,7 +100,7 @@ void App::renderComments() {
     comments.scroll = static_cast<std::int32_t>(std::clamp<std::int64_t>(comments.scroll, 0, maxScroll));
 
     const SDL_Rect clip{197, 130, 862, 490};
-    SDL_RenderSetClipRect(renderer, &clip);
+    drawList.setClip(&clip);
     std::int64_t y = 137 - comments.scroll;
     for (std::size_t i = 0; i < list.size() && y <= 620; ++i) {
         const Card& card = layout[i];
@@ -133,7 +133,7 @@ void App::renderComments() {
             drawTexture(found->second, 340, top + card.textTop, 590, 332);
         }
     }
-    SDL_RenderSetClipRect(renderer, nullptr);
+    drawList.setClip(nullptr);
 
     if (total > kViewport) {
         fill(1205, 146, 6, 450, {255, 190, 218, 255});

@@ -52,7 +52,7 @@ SDL_Texture* App::galleryPreviewTexture(const Item& item) {
     std::string error;
     SDL_Texture* texture = nullptr;
     if (SDL_Surface* surface = gallery_image::decode(item.preview, error); surface != nullptr) {
-        texture = SDL_CreateTextureFromSurface(renderer, surface);
+        texture = createTexture(renderer, surface);
         SDL_FreeSurface(surface);
         if (texture == nullptr) error = SDL_GetError();
         else SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);

@@ -65,7 +65,7 @@ void dropPreviewTextures(App& app) {
             ++entry;
             continue;
         }
-        if (entry->second != nullptr) SDL_DestroyTexture(entry->second);
+        if (entry->second != nullptr) destroyTexture(entry->second);
         entry = app.imageCache.erase(entry);
     }
 }
@@ -119,11 +119,11 @@ void applyProfile(App& app, bool ok, std::string_view reply, const std::string& 
     if (gallery.selection >= gallery.items.size()) {
         gallery.selection = gallery.items.empty() ? 0 : gallery.items.size() - 1;
     }
-    if (profile.avatar != nullptr) SDL_DestroyTexture(profile.avatar);
+    if (profile.avatar != nullptr) destroyTexture(profile.avatar);
     profile.avatar = nullptr;
     std::string error;
     if (SDL_Surface* surface = gallery_image::decode(data.avatar, error); surface != nullptr) {
-        profile.avatar = SDL_CreateTextureFromSurface(app.renderer, surface);
+        profile.avatar = createTexture(app.renderer, surface);
         SDL_FreeSurface(surface);
     }
 }
@@ -188,7 +188,7 @@ void App::refreshGalleryComments() {
     comments.lines.clear();
     comments.linesReady = false;
     for (auto& entry : comments.textures) {
-        if (entry.second != nullptr) SDL_DestroyTexture(entry.second);
+        if (entry.second != nullptr) destroyTexture(entry.second);
     }
     comments.textures.clear();
     if (gallery.items.empty()) {

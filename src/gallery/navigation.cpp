@@ -120,7 +120,7 @@ void App::loadGalleryProfile(const std::string& requested, Screen backScreen, in
         galleryProfile.data = GalleryProfileData{};
         galleryProfile.loaded = false;
         // Another creator must never be shown with this one's picture while the room loads.
-        if (galleryProfile.avatar != nullptr) SDL_DestroyTexture(galleryProfile.avatar);
+        if (galleryProfile.avatar != nullptr) destroyTexture(galleryProfile.avatar);
         galleryProfile.avatar = nullptr;
     }
     galleryProfile.data.fingerprint = fingerprint;

@@ -118,9 +118,9 @@ void drawButtonIcon(App& app, const std::string& target, int x, int m, const But
         SDL_Texture* icon = app.whiteImage(target == "tamberlino:popular" ? "ui/icons/Coin.png"
                                                                           : "ui/icons/CanvasMenu_FrameToggle.png");
         if (icon != nullptr) {
-            SDL_SetTextureColorMod(icon, kTextGreen.r, kTextGreen.g, kTextGreen.b);
+            app.drawList.textureColorMod(icon, kTextGreen.r, kTextGreen.g, kTextGreen.b);
             app.drawTexture(icon, x + 24, m - s / 2, s, s);
-            SDL_SetTextureColorMod(icon, 255, 255, 255);
+            app.drawList.textureColorMod(icon, 255, 255, 255);
         }
     }
 }

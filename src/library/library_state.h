@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/draw_list.h"
 #include "app/item.h"
 #include "library/scan_cache.h"
 #include "library/thumb_cache.h"
@@ -24,7 +25,7 @@ struct LibraryState {
     library::ScanCache scanCache;
     // Cover textures by note path: the shown page and the pages beside it, and only notes still listed.
     library::ThumbCache<SDL_Texture*> thumbs{library::kThumbnailsKept, [](SDL_Texture*& texture) {
-                                                 if (texture != nullptr) SDL_DestroyTexture(texture);
+                                                 if (texture != nullptr) destroyTexture(texture);
                                                  texture = nullptr;
                                              }};
 };

@@ -43,7 +43,7 @@ SDL_Texture* App::thumbTexture(const Item& item) {
         std::copy_n(rgba.data() + static_cast<std::size_t>(y) * row, row,
                     static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch);
     }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_Texture* texture = createTexture(renderer, surface);
     SDL_FreeSurface(surface);
     if (texture != nullptr) {
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);

@@ -1,0 +1,224 @@
+#include "app/draw_list.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::atomic<std::uint64_t> gTextureGeneration{0};
+// The list recording a frame on this thread, if any; textures destroyed meanwhile wait for it.
+thread_local DrawList* tRecording = nullptr;
+
+template <typename T>
+bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+}  // namespace
+
+SDL_Texture* createTexture(SDL_Renderer* renderer, SDL_Surface* surface) {
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+    if (texture != nullptr) markTexturesChanged();
+    return texture;
+}
+
+void destroyTexture(SDL_Texture* texture) {
+    if (texture == nullptr) return;
+    markTexturesChanged();
+    if (tRecording != nullptr) tRecording->doomed_.push_back(texture);
+    else SDL_DestroyTexture(texture);
+}
+
+std::uint64_t textureGeneration() { return gTextureGeneration.load(std::memory_order_relaxed); }
+
+void markTexturesChanged() { gTextureGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+DrawList::~DrawList() {
+    if (tRecording == this) tRecording = nullptr;
+    for (SDL_Texture* texture : doomed_) SDL_DestroyTexture(texture);
+}
+
+void DrawList::add(const Command& command) {
+    if (recording_) {
+        commands_.push_back(command);
+        return;
+    }
+    // Drawn outside a frame: the target no longer holds the last frame alone.
+    forced_ = true;
+    run(command, rects_, points_);
+}
+
+void DrawList::setColor(Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
+    Command c;
+    c.op = Op::Color;
+    c.v[0] = r;
+    c.v[1] = g;
+    c.v[2] = b;
+    c.v[3] = a;
+    add(c);
+}
+
+void DrawList::setBlendMode(SDL_BlendMode mode) {
+    Command c;
+    c.op = Op::Blend;
+    c.a[0] = static_cast<int>(mode);
+    add(c);
+}
+
+void DrawList::clear() {
+    Command c;
+    c.op = Op::Clear;
+    add(c);
+}
+
+void DrawList::fillRect(const SDL_Rect& rect) {
+    Command c;
+    c.op = Op::FillRect;
+    c.a[0] = rect.x;
+    c.a[1] = rect.y;
+    c.a[2] = rect.w;
+    c.a[3] = rect.h;
+    add(c);
+}
+
+void DrawList::fillRects(const SDL_Rect* rects, int count) {
+    if (count <= 0) return;
+    if (!recording_) {
+        forced_ = true;
+        SDL_RenderFillRects(renderer_, rects, count);
+        return;
+    }
+    Command c;
+    c.op = Op::FillRects;
+    c.first = static_cast<std::uint32_t>(rects_.size());
+    c.count = static_cast<std::uint32_t>(count);
+    rects_.insert(rects_.end(), rects, rects + count);
+    add(c);
+}
+
+void DrawList::line(int x0, int y0, int x1, int y1) {
+    Command c;
+    c.op = Op::Line;
+    c.a[0] = x0;
+    c.a[1] = y0;
+    c.a[2] = x1;
+    c.a[3] = y1;
+    add(c);
+}
+
+void DrawList::lines(const SDL_Point* points, int count) {
+    if (count <= 0) return;
+    if (!recording_) {
+        forced_ = true;
+        SDL_RenderDrawLines(renderer_, points, count);
+        return;
+    }
+    Command c;
+    c.op = Op::Lines;
+    c.first = static_cast<std::uint32_t>(points_.size());
+    c.count = static_cast<std::uint32_t>(count);
+    points_.insert(points_.end(), points, points + count);
+    add(c);
+}
+
+void DrawList::copy(SDL_Texture* texture, const SDL_Rect& target) {
+    if (texture == nullptr) return;
+    Command c;
+    c.op = Op::Copy;
+    c.texture = texture;
+    c.a[0] = target.x;
+    c.a[1] = target.y;
+    c.a[2] = target.w;
+    c.a[3] = target.h;
+    add(c);
+}
+
+void DrawList::setClip(const SDL_Rect* clip) {
+    Command c;
+    c.op = clip != nullptr ? Op::Clip : Op::NoClip;
+    if (clip != nullptr) {
+        c.a[0] = clip->x;
+        c.a[1] = clip->y;
+        c.a[2] = clip->w;
+        c.a[3] = clip->h;
+    }
+    add(c);
+}
+
+void DrawList::textureColorMod(SDL_Texture* texture, Uint8 r, Uint8 g, Uint8 b) {
+    if (texture == nullptr) return;
+    Command c;
+    c.op = Op::ColorMod;
+    c.texture = texture;
+    c.v[0] = r;
+    c.v[1] = g;
+    c.v[2] = b;
+    add(c);
+}
+
+void DrawList::textureAlphaMod(SDL_Texture* texture, Uint8 alpha) {
+    if (texture == nullptr) return;
+    Command c;
+    c.op = Op::AlphaMod;
+    c.texture = texture;
+    c.v[0] = alpha;
+    add(c);
+}
+
+void DrawList::run(const Command& c, const std::vector<SDL_Rect>& rects, const std::vector<SDL_Point>& points) {
+    const SDL_Rect rect{c.a[0], c.a[1], c.a[2], c.a[3]};
+    switch (c.op) {
+    case Op::Color: SDL_SetRenderDrawColor(renderer_, c.v[0], c.v[1], c.v[2], c.v[3]); break;
+    case Op::Blend: SDL_SetRenderDrawBlendMode(renderer_, static_cast<SDL_BlendMode>(c.a[0])); break;
+    case Op::Clear: SDL_RenderClear(renderer_); break;
+    case Op::FillRect: SDL_RenderFillRect(renderer_, &rect); break;
+    case Op::FillRects: SDL_RenderFillRects(renderer_, rects.data() + c.first, static_cast<int>(c.count)); break;
+    case Op::Line: SDL_RenderDrawLine(renderer_, c.a[0], c.a[1], c.a[2], c.a[3]); break;
+    case Op::Lines: SDL_RenderDrawLines(renderer_, points.data() + c.first, static_cast<int>(c.count)); break;
+    case Op::Copy: SDL_RenderCopy(renderer_, c.texture, nullptr, &rect); break;
+    case Op::Clip: SDL_RenderSetClipRect(renderer_, &rect); break;
+    case Op::NoClip: SDL_RenderSetClipRect(renderer_, nullptr); break;
+    case Op::ColorMod: SDL_SetTextureColorMod(c.texture, c.v[0], c.v[1], c.v[2]); break;
+    case Op::AlphaMod: SDL_SetTextureAlphaMod(c.texture, c.v[0]); break;
+    }
+}
+
+void DrawList::begin() {
+    commands_.clear();
+    rects_.clear();
+    points_.clear();
+    recording_ = true;
+    tRecording = this;
+}
+
+bool DrawList::sameAsLast() const {
+    return commands_ == lastCommands_ && sameBytes(rects_, lastRects_) && sameBytes(points_, lastPoints_);
+}
+
+bool DrawList::end() {
+    if (!recording_) return false;
+    recording_ = false;
+    if (tRecording == this) tRecording = nullptr;
+    const bool replay = forced_ || textureGeneration() != generation_ || !sameAsLast();
+    if (replay) {
+        for (const Command& command : commands_) run(command, rects_, points_);
+        presentDue_ = true;
+        forced_ = false;
+        commands_.swap(lastCommands_);
+        rects_.swap(lastRects_);
+        points_.swap(lastPoints_);
+    }
+    for (SDL_Texture* texture : doomed_) SDL_DestroyTexture(texture);
+    doomed_.clear();
+    // Destroyed textures were drawn for the last time just now; a new one at a freed address
+    // bumps the count again when it is made.
+    generation_ = textureGeneration();
+    return replay;
+}
+
+bool DrawList::takePresent() {
+    if (!presentDue_) return false;
+    presentDue_ = false;
+    ++presents_;
+    return true;
+}
