@@ -194,11 +194,15 @@ void BM_PacedLoopOnLibraryUnderXvfb(benchmark::State& state) {
             app->paceFrame();
         }
         std::vector<double> frames;
+        // The frame's own work (poll to present), apart from the pacing wait after it.
+        std::vector<double> work;
         const double cpu0 = selfCpuSeconds();
         const auto t0 = Clock::now();
         auto last = t0;
         while (std::chrono::duration<double>(last - t0).count() < kSeconds) {
+            const auto begin = Clock::now();
             app->runFrame();
+            work.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
             app->paceFrame();
             const auto t = Clock::now();
             frames.push_back(std::chrono::duration<double, std::milli>(t - last).count());
@@ -208,10 +212,13 @@ void BM_PacedLoopOnLibraryUnderXvfb(benchmark::State& state) {
         const double wall = std::chrono::duration<double>(last - t0).count();
         app->shutdown();
         std::sort(frames.begin(), frames.end());
+        std::sort(work.begin(), work.end());
         state.counters["cpu_percent_of_a_core"] = 100.0 * (cpu1 - cpu0) / wall;
         state.counters["fps"] = static_cast<double>(frames.size()) / wall;
         state.counters["frame_ms_median"] = frames[frames.size() / 2];
         state.counters["frame_ms_max"] = frames.back();
+        state.counters["work_ms_median"] = work[work.size() / 2];
+        state.counters["work_ms_max"] = work.back();
         state.counters["frames_over_20ms"] = static_cast<double>(
             std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 20.0; }));
     }
