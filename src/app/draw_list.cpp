@@ -48,6 +48,23 @@ void DrawList::add(const Command& command) {
     run(command, rects_, points_);
 }
 
+template <typename T>
+void DrawList::addArray(Op op, const T* items, int count, std::vector<T>& store) {
+    if (count <= 0) return;
+    Command c;
+    c.op = op;
+    c.first = static_cast<std::uint32_t>(store.size());
+    c.count = static_cast<std::uint32_t>(count);
+    store.insert(store.end(), items, items + count);
+    if (recording_) {
+        commands_.push_back(c);
+        return;
+    }
+    forced_ = true;
+    run(c, rects_, points_);
+    store.resize(c.first);
+}
+
 void DrawList::setColor(Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
     Command c;
     c.op = Op::Color;
@@ -81,20 +98,7 @@ void DrawList::fillRect(const SDL_Rect& rect) {
     add(c);
 }
 
-void DrawList::fillRects(const SDL_Rect* rects, int count) {
-    if (count <= 0) return;
-    if (!recording_) {
-        forced_ = true;
-        SDL_RenderFillRects(renderer_, rects, count);
-        return;
-    }
-    Command c;
-    c.op = Op::FillRects;
-    c.first = static_cast<std::uint32_t>(rects_.size());
-    c.count = static_cast<std::uint32_t>(count);
-    rects_.insert(rects_.end(), rects, rects + count);
-    add(c);
-}
+void DrawList::fillRects(const SDL_Rect* rects, int count) { addArray(Op::FillRects, rects, count, rects_); }
 
 void DrawList::line(int x0, int y0, int x1, int y1) {
     Command c;
@@ -106,20 +110,7 @@ void DrawList::line(int x0, int y0, int x1, int y1) {
     add(c);
 }
 
-void DrawList::lines(const SDL_Point* points, int count) {
-    if (count <= 0) return;
-    if (!recording_) {
-        forced_ = true;
-        SDL_RenderDrawLines(renderer_, points, count);
-        return;
-    }
-    Command c;
-    c.op = Op::Lines;
-    c.first = static_cast<std::uint32_t>(points_.size());
-    c.count = static_cast<std::uint32_t>(count);
-    points_.insert(points_.end(), points, points + count);
-    add(c);
-}
+void DrawList::lines(const SDL_Point* points, int count) { addArray(Op::Lines, points, count, points_); }
 
 void DrawList::copy(SDL_Texture* texture, const SDL_Rect& target) {
     if (texture == nullptr) return;

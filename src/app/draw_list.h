@@ -67,6 +67,9 @@ private:
     };
     // Records the command, or runs it at once outside a recorded frame.
     void add(const Command& command);
+    // The same for a command with an array of rectangles or points.
+    template <typename T>
+    void addArray(Op op, const T* items, int count, std::vector<T>& store);
     void run(const Command& command, const std::vector<SDL_Rect>& rects, const std::vector<SDL_Point>& points);
     bool sameAsLast() const;
 
