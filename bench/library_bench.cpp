@@ -151,14 +151,18 @@ void BM_ColdScanOf(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdScanOf)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Runs command once per iteration, as a whole process.
+void runEachIteration(benchmark::State& state, const std::string& command) {
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+    }
+    state.counters["notes"] = static_cast<double>(state.range(0));
+}
+
 // The anchor: reading every note file and hashing all of their bytes, with the system's tools.
 void BM_CatAndSha256(benchmark::State& state) {
     const Library& library = libraryOf(static_cast<int>(state.range(0)));
-    const std::string command = "cat " + library.folder() + "/*.dulk | openssl dgst -sha256 >/dev/null";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) state.SkipWithError("cat | openssl failed");
-    }
-    state.counters["notes"] = static_cast<double>(state.range(0));
+    runEachIteration(state, "cat " + library.folder() + "/*.dulk | openssl dgst -sha256 >/dev/null");
     std::uintmax_t bytes = 0;
     for (const auto& entry : std::filesystem::directory_iterator(library.folder())) bytes += entry.file_size();
     state.counters["library_MB"] = static_cast<double>(bytes) / 1e6;
@@ -168,11 +172,7 @@ BENCHMARK(BM_CatAndSha256)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMilli
 // The same without the pipe: openssl reads the files itself.
 void BM_OpensslDgstOfFiles(benchmark::State& state) {
     const Library& library = libraryOf(static_cast<int>(state.range(0)));
-    const std::string command = "openssl dgst -sha256 " + library.folder() + "/*.dulk >/dev/null";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) state.SkipWithError("openssl failed");
-    }
-    state.counters["notes"] = static_cast<double>(state.range(0));
+    runEachIteration(state, "openssl dgst -sha256 " + library.folder() + "/*.dulk >/dev/null");
 }
 BENCHMARK(BM_OpensslDgstOfFiles)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -140,14 +140,20 @@ void BM_SavePublicSigned(benchmark::State& state) {
     finish(state, std::filesystem::file_size(path, ignored));
 }
 
-void BM_LoadSignedFile(benchmark::State& state) {
+// The benchmark's note saved once as the library saves it; empty (and the state skipped) on failure.
+std::string savedNote(benchmark::State& state) {
     const dulk::Document& doc = note(static_cast<std::size_t>(state.range(0)), static_cast<Kind>(state.range(1)));
     const std::string path = benchPath();
     std::string error;
-    if (!dulk::savePublicSignedFile(path, doc, signer(), error)) {
-        state.SkipWithError(("refused: " + error).c_str());
-        return;
-    }
+    if (dulk::savePublicSignedFile(path, doc, signer(), error)) return path;
+    state.SkipWithError(("refused: " + error).c_str());
+    return {};
+}
+
+void BM_LoadSignedFile(benchmark::State& state) {
+    const std::string path = savedNote(state);
+    if (path.empty()) return;
+    std::string error;
     for (auto _ : state) {
         dulk::Document back;
         if (!dulk::loadSignedFile(path, back, signer().fileKey, error)) state.SkipWithError(error.c_str());
@@ -159,13 +165,8 @@ void BM_LoadSignedFile(benchmark::State& state) {
 
 // The anchor for saving and loading: the system's SHA-256 over the same stored file, as a whole process.
 void BM_OpensslDgstSha256(benchmark::State& state) {
-    const dulk::Document& doc = note(static_cast<std::size_t>(state.range(0)), static_cast<Kind>(state.range(1)));
-    const std::string path = benchPath();
-    std::string error;
-    if (!dulk::savePublicSignedFile(path, doc, signer(), error)) {
-        state.SkipWithError(("refused: " + error).c_str());
-        return;
-    }
+    const std::string path = savedNote(state);
+    if (path.empty()) return;
     const std::string command = "openssl dgst -sha256 " + path + " >/dev/null";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
