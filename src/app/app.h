@@ -89,10 +89,14 @@ public:
     void rounded(int x, int y, int w, int h, int radius, SDL_Color color);
     void roundedOutline(int x, int y, int w, int h, int radius, int thickness, SDL_Color color);
     void drawTexture(SDL_Texture* texture, int x, int y, int w, int h);
+    // A filled circle of the given diameter centred on (cx, cy).
+    void disc(int cx, int cy, int diameter, SDL_Color color);
 
     // ---- widgets (app/widgets.cpp)
     // Each widget takes its rectangle in one value: pill("Open", {474, 469, 332, 62}, ...).
     bool hit(SDL_Rect area);
+    // hit, and the click is taken: no control drawn later in the frame sees it.
+    bool take(SDL_Rect area);
     int hoverLift(int x, int y, bool hovered);
     bool pill(const std::string& label, SDL_Rect area, bool selected, int fontSize, bool enabled,
               const std::string& cue);

@@ -100,6 +100,10 @@ void App::roundedOutline(int x, int y, int w, int h, int radius, int thickness, 
     }
 }
 
+void App::disc(int cx, int cy, int diameter, SDL_Color color) {
+    rounded(cx - diameter / 2, cy - diameter / 2, diameter, diameter, diameter / 2, color);
+}
+
 void App::drawTexture(SDL_Texture* texture, int x, int y, int w, int h) {
     const SDL_Rect rect{x, y, w, h};
     drawList.copy(texture, rect);

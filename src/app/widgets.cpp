@@ -45,6 +45,12 @@ bool App::hit(SDL_Rect area) {
     return inside(input.pointerX, input.pointerY, area.x, area.y, area.w, area.h);
 }
 
+bool App::take(SDL_Rect area) {
+    if (!hit(area)) return false;
+    input.consumed = true;
+    return true;
+}
+
 int App::hoverLift(int x, int y, bool hovered) {
     float& value = hoverLifts[hoverKey(x, y)];
     if (input.touchLifted && !input.held) {

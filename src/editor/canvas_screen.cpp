@@ -21,20 +21,11 @@ constexpr const char* kEraserNames[8] = {"Pixel", "3\xC3\x97" "3", "Round M", "R
                                          "9\xC3\x97" "9", "15\xC3\x97" "15", "Vertical", "Horizontal"};
 
 
-// A click taken by a control of this screen.
-bool take(App& app, int x, int y, int w, int h) {
-    if (!app.hit({x, y, w, h})) return false;
-    app.input.consumed = true;
-    return true;
-}
-
 SDL_Color inkColor(const App& app) {
     const dulk::Color c = app.note.document.palette[static_cast<std::size_t>(std::clamp(app.editor.ink, 0, 255))];
     if (c.a == 0) return INK;
     return {c.r, c.g, c.b, 255};
 }
-
-void disc(App& app, int cx, int cy, int d, SDL_Color color) { app.rounded(cx - d / 2, cy - d / 2, d, d, d / 2, color); }
 
 void closePanels(App& app) {
     app.canvasView.sizePanel = false;
@@ -96,7 +87,7 @@ void drawFillWave(App& app, const editor::CanvasMapping& m) {
 bool sideButton(App& app, int x, int y, int s) {
     app.rounded(x - 3 + s, y - 3, 58, 58, 29, WHITE);
     app.rounded(x + s, y, 52, 52, 26, CREAM);
-    return take(app, x, y, 52, 52);
+    return app.take({x, y, 52, 52});
 }
 
 void panelFrame(App& app, int height, const std::string& title) {
@@ -112,7 +103,7 @@ void panelFrame(App& app, int height, const std::string& title) {
 // A selectable tile of a panel: ORANGE when chosen, WHITE otherwise.
 bool tile(App& app, int x, int y, int w, int h, bool selected) {
     app.rounded(x, y, w, h, 10, selected ? ORANGE : WHITE);
-    return take(app, x, y, w, h);
+    return app.take({x, y, w, h});
 }
 
 void colorPanel(App& app) {
@@ -123,8 +114,8 @@ void colorPanel(App& app) {
         const int y = 126 + 54 * (j / 5);
         if (index == app.editor.ink) app.rounded(x - 3, y - 3, 42, 42, 10, ORANGE);
         const dulk::Color c = app.note.document.palette[static_cast<std::size_t>(index)];
-        disc(app, x + 18, y + 18, 36, {c.r, c.g, c.b, 255});
-        if (take(app, x, y, 36, 36)) {
+        app.disc(x + 18, y + 18, 36, {c.r, c.g, c.b, 255});
+        if (app.take({x, y, 36, 36})) {
             app.editor.ink = index;
             closePanels(app);
             app.playEvent("tool_color", "draw_tool_btn_on");
@@ -154,7 +145,7 @@ void penSizePanel(App& app) {
     panelFrame(app, 270, "Pen size");
     editor::ToolState& tools = app.tools;
     const SDL_Color ink = inkColor(app);
-    disc(app, 1144 + 13, 91 + 13, 26, ink);
+    app.disc(1144 + 13, 91 + 13, 26, ink);
     const int highlighted = editor::nearestPenPreset(tools.penSize);
     for (int j = 0; j < 6; ++j) {
         const int x = 863 + 51 * j;
@@ -165,7 +156,7 @@ void penSizePanel(App& app) {
             const bool clicked = tile(app, x, y, 46, 44, chosen);
             const SDL_Color face = chosen ? WHITE : INK;
             if (square) app.rounded(x + 23 - preview / 2, y + 22 - preview / 2, preview, preview, 3, face);
-            else disc(app, x + 23, y + 22, preview, face);
+            else app.disc(x + 23, y + 22, preview, face);
             if (clicked) {
                 tools.penSize = editor::kPenPresets[j];
                 tools.squareTip = app.input.pointerY >= 150;
@@ -179,14 +170,14 @@ void penSizePanel(App& app) {
         const bool chosen = tools.penType == static_cast<editor::PenType>(k);
         app.rounded(x, y, 77, 18, 9, chosen ? ORANGE : WHITE);
         app.centered(editor::penNames[static_cast<std::size_t>(k)], x, y, 77, 18, 11, chosen ? WHITE : INK, false);
-        if (take(app, x, y, 77, 18)) {
+        if (app.take({x, y, 77, 18})) {
             tools.penType = static_cast<editor::PenType>(k);
             tools.squiggleX = tools.squiggleY = -1;
             tools.diamondX = tools.diamondY = -1;
             app.playEvent("tool_pen", "draw_tool_btn_on");
         }
     }
-    disc(app, 864 + 16, 287 + 16, 32, ink);
+    app.disc(864 + 16, 287 + 16, 32, ink);
     if (app.pill("\xE2\x88\x92", {1093, 291, 38, 32}, false, 20, "button_on"))
         tools.penSize = std::max(1, tools.penSize - 1);
     if (app.pill("+", {1134, 291, 38, 32}, false, 20, "button_on")) tools.penSize = std::min(32, tools.penSize + 1);
@@ -195,7 +186,7 @@ void penSizePanel(App& app) {
 void brushPanel(App& app) {
     panelFrame(app, 270, "Brush patterns");
     const SDL_Color ink = inkColor(app);
-    disc(app, 1144 + 13, 91 + 13, 26, ink);
+    app.disc(1144 + 13, 91 + 13, 26, ink);
     std::vector<SDL_Rect> dots;
     for (int i = 0; i < 8; ++i) {
         const int x = 857 + 78 * (i % 4);
@@ -223,7 +214,7 @@ void brushPanel(App& app) {
 
 void eraserPanel(App& app) {
     panelFrame(app, 270, "Erase tools");
-    disc(app, 1144 + 13, 91 + 13, 26, inkColor(app));
+    app.disc(1144 + 13, 91 + 13, 26, inkColor(app));
     std::vector<SDL_Rect> cells;
     for (int i = 0; i < 8; ++i) {
         const int x = 854 + 81 * (i % 4);
@@ -249,7 +240,7 @@ void eraserPanel(App& app) {
 // One item of the pop-out menu: the white icon, and whether it was clicked.
 bool menuItem(App& app, const char* icon, int x, int row) {
     if (SDL_Texture* white = app.whiteImage(icon)) app.drawTexture(white, x + 4, row + 5, 50, 50);
-    return take(app, x, row + 1, 58, 48);
+    return app.take({x, row + 1, 58, 48});
 }
 
 // What this frame's controls are drawn from, read once before any of them acts.
@@ -328,15 +319,15 @@ void sideButtons(App& app, const Controls& c) {
         togglePanel(app, &CanvasViewState::sizePanel);
         app.playEvent("tool_brush", "draw_tool_btn_on");
     }
-    disc(app, centre, y[1] + layout::kSideButtonSize / 2, editor::sizeButtonDiameter(app.tools), inkColor(app));
+    app.disc(centre, y[1] + layout::kSideButtonSize / 2, editor::sizeButtonDiameter(app.tools), inkColor(app));
     if (sideButton(app, x, y[2], c.slide)) {
         togglePanel(app, &CanvasViewState::colorPanel);
         app.playEvent("color_menu", "popup");
     }
     const int colorY = y[2] + layout::kSideButtonSize / 2;
-    disc(app, centre, colorY, 42, ORANGE);
-    disc(app, centre, colorY, 34, WHITE);
-    disc(app, centre, colorY, 26, inkColor(app));
+    app.disc(centre, colorY, 42, ORANGE);
+    app.disc(centre, colorY, 34, WHITE);
+    app.disc(centre, colorY, 26, inkColor(app));
 }
 
 void frameCounter(App& app, const Controls& c) {

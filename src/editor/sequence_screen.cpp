@@ -11,12 +11,6 @@ namespace {
 constexpr SDL_Color kStrip{16, 16, 18, 255};
 constexpr SDL_Color kPreviewRing{210, 214, 220, 255};
 
-bool take(App& app, int x, int y, int w, int h) {
-    if (!app.hit({x, y, w, h})) return false;
-    app.input.consumed = true;
-    return true;
-}
-
 }  // namespace
 
 bool App::enterCanvasFromSequence() {
@@ -81,14 +75,14 @@ void App::renderSequence() {
         if (index == frame) rounded(x - 5, 459, 184, 122, 14, ORANGE);
         rounded(x, 464, 174, 112, 10, WHITE);
         if (SDL_Texture* texture = frameTexture(index)) drawTexture(texture, x + 4, 468, 166, 104);
-        if (take(*this, x, 464, 174, 112)) setFrame(index, true);
+        if (take({x, 464, 174, 112})) setFrame(index, true);
     }
 
     if (imageButton("ui/BackButton.png", {20, 635, 62, 62}, "button_off") && enterCanvasFromSequence()) return;
 
     drawImage("ui/SeekBar.png", 371, 649, 540, 30);
     drawImage("ui/SeekBarHandle.png", editor::seekHandleX(frame, count), 644, 16, 40);
-    if (take(*this, 370, 640, 540, 48)) setFrame(editor::seekFrame(input.pointerX, count), true);
+    if (take({370, 640, 540, 48})) setFrame(editor::seekFrame(input.pointerX, count), true);
 
     if (imagePill("ui/icons/SkipFirst.png", {913, 645, 55, 48}, frame > 0, "")) setFrame(0, true, "frame_first");
     if (imagePill("ui/icons/SkipPrev.png", {974, 645, 55, 48}, frame > 0, "")) {

@@ -10,10 +10,6 @@ namespace {
 
 constexpr SDL_Color kIdleOutline{210, 214, 220, 255};
 
-void disc(App& app, int x, int y, int diameter, SDL_Color color) {
-    app.rounded(x, y, diameter, diameter, diameter / 2, color);
-}
-
 }  // namespace
 
 void App::renderLibrary() {
@@ -73,9 +69,10 @@ void App::renderLibrary() {
         if (entry.locked) drawLockIcon(114 + cx, 163 + cy - h);
         if (selected) {
             const int v = h / 2;
-            disc(*this, 246 + cx - v, 323 + cy - v - h, 58 + h, {0, 0, 0, 42});
-            disc(*this, 242 + cx - v, 317 + cy - v - h, 58 + h, WHITE);
-            disc(*this, 247 + cx - v, 322 + cy - v - h, 48 + h, CREAM);
+            // The play button grows about its centre as the card lifts.
+            disc(275 + cx, 352 + cy - h, 58 + h, {0, 0, 0, 42});
+            disc(271 + cx, 346 + cy - h, 58 + h, WHITE);
+            disc(271 + cx, 346 + cy - h, 48 + h, CREAM);
             for (int j = 0; j < h + 20; ++j) {
                 const int length = 2 * std::min(j, h + 19 - j);
                 if (length > 0) fill(262 + cx - v, 335 + cy - v - h + j, length, 1, ORANGE);
@@ -102,7 +99,7 @@ void App::renderLibrary() {
         if (library.page < last && pill(">", {1195, 327, 60, 78}, false, 34, "button_on")) ++library.page;
     }
     if (imageButton("ui/BackButton.png", {39, 620, 65, 65}, "button_off")) screen = Screen::Title;
-    for (int j = 0; j <= last; ++j) disc(*this, 582 + 18 * j, 653, 12, j == library.page ? ORANGE : CREAM);
+    for (int j = 0; j <= last; ++j) disc(588 + 18 * j, 659, 12, j == library.page ? ORANGE : CREAM);
     const bool any = !library.items.empty();
     if (actionPill("ui/icons/ButtonYText.png", "Edit", {920, 635, 126, 50}, false, any, "button_on")) {
         openItem(library.selection, true);
