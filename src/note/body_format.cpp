@@ -542,7 +542,11 @@ std::size_t packLayer(const std::uint8_t* layer, std::size_t length, std::uint8_
     return o;
 }
 
-bool unpackLayer(const std::uint8_t* packed, std::size_t packedLength, std::uint8_t* layer, std::size_t length) {
+namespace {
+
+// Walks the packets into layer, or only checks them when Write is false (layer is then unused).
+template <bool Write>
+bool walkPackets(const std::uint8_t* packed, std::size_t packedLength, std::uint8_t* layer, std::size_t length) {
     std::size_t i = 0;
     std::size_t o = 0;
     while (i < packedLength) {
@@ -552,18 +556,23 @@ bool unpackLayer(const std::uint8_t* packed, std::size_t packedLength, std::uint
         if (control & 0x80) {
             const std::size_t count = (control & 0x7Fu) + 1;
             if (i >= packedLength || count > length - o) return false;
-            if (length - o >= 128)
-                std::memset(layer + o, packed[i++], 128);
-            else
-                std::memset(layer + o, packed[i++], count);
+            if constexpr (Write) {
+                if (length - o >= 128)
+                    std::memset(layer + o, packed[i], 128);
+                else
+                    std::memset(layer + o, packed[i], count);
+            }
+            ++i;
             o += count;
         } else {
             const std::size_t count = control + 1u;
             if (count > packedLength - i || count > length - o) return false;
-            if (packedLength - i >= 128 && length - o >= 128)
-                std::memcpy(layer + o, packed + i, 128);
-            else
-                std::memcpy(layer + o, packed + i, count);
+            if constexpr (Write) {
+                if (packedLength - i >= 128 && length - o >= 128)
+                    std::memcpy(layer + o, packed + i, 128);
+                else
+                    std::memcpy(layer + o, packed + i, count);
+            }
             i += count;
             o += count;
         }
@@ -571,24 +580,14 @@ bool unpackLayer(const std::uint8_t* packed, std::size_t packedLength, std::uint
     return o == length;
 }
 
+}  // namespace
+
+bool unpackLayer(const std::uint8_t* packed, std::size_t packedLength, std::uint8_t* layer, std::size_t length) {
+    return walkPackets<true>(packed, packedLength, layer, length);
+}
+
 bool checkPackedLayer(const std::uint8_t* packed, std::size_t packedLength, std::size_t length) {
-    std::size_t i = 0;
-    std::size_t o = 0;
-    while (i < packedLength) {
-        const std::uint8_t control = packed[i++];
-        if (control & 0x80) {
-            const std::size_t count = (control & 0x7Fu) + 1;
-            if (i >= packedLength || count > length - o) return false;
-            ++i;
-            o += count;
-        } else {
-            const std::size_t count = control + 1u;
-            if (count > packedLength - i || count > length - o) return false;
-            i += count;
-            o += count;
-        }
-    }
-    return o == length;
+    return walkPackets<false>(packed, packedLength, nullptr, length);
 }
 
 namespace detail {
