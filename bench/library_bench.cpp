@@ -108,8 +108,8 @@ const Library& libraryOf(int notes) {
     return *library;
 }
 
-void BM_ColdScan(benchmark::State& state) {
-    const Library& library = library200();
+// Scans library from an empty cache once per iteration.
+void coldScans(benchmark::State& state, const Library& library) {
     std::size_t listed = 0;
     for (auto _ : state) {
         library::ScanCache cache;
@@ -118,6 +118,8 @@ void BM_ColdScan(benchmark::State& state) {
     }
     state.counters["notes"] = static_cast<double>(listed);
 }
+
+void BM_ColdScan(benchmark::State& state) { coldScans(state, library200()); }
 BENCHMARK(BM_ColdScan)->Unit(benchmark::kMillisecond);
 
 void BM_RescanAfterAutosave(benchmark::State& state) {
@@ -139,16 +141,7 @@ void BM_RescanAfterAutosave(benchmark::State& state) {
 }
 BENCHMARK(BM_RescanAfterAutosave)->Unit(benchmark::kMillisecond);
 
-void BM_ColdScanOf(benchmark::State& state) {
-    const Library& library = libraryOf(static_cast<int>(state.range(0)));
-    std::size_t listed = 0;
-    for (auto _ : state) {
-        library::ScanCache cache;
-        listed = library.scan(cache).size();
-        benchmark::DoNotOptimize(listed);
-    }
-    state.counters["notes"] = static_cast<double>(listed);
-}
+void BM_ColdScanOf(benchmark::State& state) { coldScans(state, libraryOf(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_ColdScanOf)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs command once per iteration, as a whole process.

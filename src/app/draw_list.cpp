@@ -38,6 +38,16 @@ DrawList::~DrawList() {
     for (SDL_Texture* texture : doomed_) SDL_DestroyTexture(texture);
 }
 
+DrawList::Command DrawList::command(Op op, int a0, int a1, int a2, int a3) {
+    Command c;
+    c.op = op;
+    c.a[0] = a0;
+    c.a[1] = a1;
+    c.a[2] = a2;
+    c.a[3] = a3;
+    return c;
+}
+
 void DrawList::add(const Command& command) {
     if (recording_) {
         commands_.push_back(command);
@@ -75,65 +85,27 @@ void DrawList::setColor(Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
     add(c);
 }
 
-void DrawList::setBlendMode(SDL_BlendMode mode) {
-    Command c;
-    c.op = Op::Blend;
-    c.a[0] = static_cast<int>(mode);
-    add(c);
-}
+void DrawList::setBlendMode(SDL_BlendMode mode) { add(command(Op::Blend, static_cast<int>(mode))); }
 
-void DrawList::clear() {
-    Command c;
-    c.op = Op::Clear;
-    add(c);
-}
+void DrawList::clear() { add(command(Op::Clear)); }
 
-void DrawList::fillRect(const SDL_Rect& rect) {
-    Command c;
-    c.op = Op::FillRect;
-    c.a[0] = rect.x;
-    c.a[1] = rect.y;
-    c.a[2] = rect.w;
-    c.a[3] = rect.h;
-    add(c);
-}
+void DrawList::fillRect(const SDL_Rect& rect) { add(command(Op::FillRect, rect.x, rect.y, rect.w, rect.h)); }
 
 void DrawList::fillRects(const SDL_Rect* rects, int count) { addArray(Op::FillRects, rects, count, rects_); }
 
-void DrawList::line(int x0, int y0, int x1, int y1) {
-    Command c;
-    c.op = Op::Line;
-    c.a[0] = x0;
-    c.a[1] = y0;
-    c.a[2] = x1;
-    c.a[3] = y1;
-    add(c);
-}
+void DrawList::line(int x0, int y0, int x1, int y1) { add(command(Op::Line, x0, y0, x1, y1)); }
 
 void DrawList::lines(const SDL_Point* points, int count) { addArray(Op::Lines, points, count, points_); }
 
 void DrawList::copy(SDL_Texture* texture, const SDL_Rect& target) {
     if (texture == nullptr) return;
-    Command c;
-    c.op = Op::Copy;
+    Command c = command(Op::Copy, target.x, target.y, target.w, target.h);
     c.texture = texture;
-    c.a[0] = target.x;
-    c.a[1] = target.y;
-    c.a[2] = target.w;
-    c.a[3] = target.h;
     add(c);
 }
 
 void DrawList::setClip(const SDL_Rect* clip) {
-    Command c;
-    c.op = clip != nullptr ? Op::Clip : Op::NoClip;
-    if (clip != nullptr) {
-        c.a[0] = clip->x;
-        c.a[1] = clip->y;
-        c.a[2] = clip->w;
-        c.a[3] = clip->h;
-    }
-    add(c);
+    add(clip != nullptr ? command(Op::Clip, clip->x, clip->y, clip->w, clip->h) : command(Op::NoClip));
 }
 
 void DrawList::textureColorMod(SDL_Texture* texture, Uint8 r, Uint8 g, Uint8 b) {

@@ -65,6 +65,8 @@ private:
         std::uint32_t count = 0;
         bool operator==(const Command&) const = default;
     };
+    // A command of op with up to four integer arguments.
+    static Command command(Op op, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0);
     // Records the command, or runs it at once outside a recorded frame.
     void add(const Command& command);
     // The same for a command with an array of rectangles or points.
