@@ -1,0 +1,40 @@
+#include "base/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace base {
+
+unsigned parallelThreads(std::size_t count) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min<std::size_t>(cores, std::max<std::size_t>(count, 1)));
+}
+
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work, unsigned threads) {
+    if (count == 0) return;
+    if (threads == 0) threads = parallelThreads(count);
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
+    std::atomic<std::size_t> next{0};
+    const auto drain = [&] {
+        for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+             i = next.fetch_add(1, std::memory_order_relaxed)) {
+            work(i);
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads > 0 ? threads - 1 : 0);
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(drain);
+        } catch (const std::exception&) {
+            break;  // fewer helpers: the ones started and this thread share what is left
+        }
+    }
+    drain();
+    for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace base
