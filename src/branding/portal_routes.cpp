@@ -90,7 +90,7 @@ std::uint32_t contentLength(std::string_view head) {
     return static_cast<std::uint32_t>(value);
 }
 
-enum class Received { Whole, Broken, Oversized };
+enum class Received { Whole, Broken, Oversized, Ambiguous };
 
 // Reads the head, bounded in size and in time, and keeps the body bytes that came with it (at most
 // Content-Length); the body itself is received only for a request that passed the session check.
@@ -104,6 +104,7 @@ Received readHead(int socket, std::string& head, Request& request) {
     head.assign(buffer, 0, headEnd - 4);
     request.contentLength = contentLength(head);
     if (request.contentLength > kMaxContentLength) return Received::Oversized;
+    if (transfer::ambiguousLength(head)) return Received::Ambiguous;
 
     const std::size_t lineEnd = head.find("\r\n");
     std::string version;  // read and not used
@@ -472,7 +473,7 @@ void handle(State& state, int socket, std::uint32_t peer) {
         textReply(socket, 400, "Bad Request", "Invalid request.");
         // The client may still be sending what was refused; let it finish a little so that it
         // reads the reply instead of a reset connection.
-        if (received == Received::Oversized) transfer::drainAndHalfClose(socket);
+        if (received == Received::Oversized || received == Received::Ambiguous) transfer::drainAndHalfClose(socket);
         return;
     }
     if (transfer::foreignRequest(head, state.bindAddress, BrandingConfigServer::kPort)) {

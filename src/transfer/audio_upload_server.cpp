@@ -400,10 +400,14 @@ void serveClient(ServerState& state, int socket, std::uint32_t peer) {
             break;
     }
     const std::string_view buffered = std::string_view(buffer).substr(headEnd);
+    const std::string_view rawHead = std::string_view(buffer).substr(0, headEnd - 4);
     std::uint64_t length = 0;
-    c.bodyPending = head.has("transfer-encoding") ||
+    const bool ambiguous = transfer::ambiguousLength(rawHead);
+    c.bodyPending = ambiguous || head.has("transfer-encoding") ||
                     (parseUnsigned(head.header("content-length"), length) && length > buffered.size());
-    if (transfer::foreignRequest(std::string_view(buffer).substr(0, headEnd - 4), state.bindAddress, AudioUploadServer::kPort)) {
+    if (ambiguous) {
+        respondText(socket, 400, "Bad Request", "Invalid HTTP request.");
+    } else if (transfer::foreignRequest(rawHead, state.bindAddress, AudioUploadServer::kPort)) {
         respondText(socket, 403, "Forbidden", transfer::kForeignText);
     } else {
         route(c, head, buffered);

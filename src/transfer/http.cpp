@@ -244,28 +244,52 @@ long BodyReader::receive(char* into, std::size_t size) {
     return -1;
 }
 
+namespace {
+
+// Calls visit(lower-case name, trimmed value) for every header line of a request head (the bytes
+// before the blank line) until it returns false; the request line and lines without ':' are skipped.
+template <typename Visit>
+void forEachHeader(std::string_view head, Visit visit) {
+    std::size_t start = head.find("\r\n");
+    while (start != std::string_view::npos) {
+        start += 2;
+        const std::size_t end = head.find("\r\n", start);
+        const std::string_view line = head.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        start = end;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        if (!visit(base::lowerAscii(trim(line.substr(0, colon))), trim(line.substr(colon + 1)))) return;
+    }
+}
+
+}  // namespace
+
 bool foreignRequest(std::string_view head, std::string_view address, std::uint16_t port) {
     const std::string host = std::string(address) + ":" + std::to_string(port);
     const std::string origin = "http://" + host;
     int hosts = 0;
     int origins = 0;
-    std::size_t start = head.find("\r\n");
-    while (start != std::string_view::npos) {
-        start += 2;
-        std::size_t end = head.find("\r\n", start);
-        const std::string_view line = head.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        start = end;
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        const std::string name = base::lowerAscii(trim(line.substr(0, colon)));
-        const std::string_view value = trim(line.substr(colon + 1));
-        if (name == "host") {
-            if (++hosts > 1 || value != host) return true;
-        } else if (name == "origin") {
-            if (++origins > 1 || value != origin) return true;
-        }
-    }
-    return false;
+    bool foreign = false;
+    forEachHeader(head, [&](const std::string& name, std::string_view value) {
+        if (name == "host") foreign = ++hosts > 1 || value != host;
+        else if (name == "origin") foreign = ++origins > 1 || value != origin;
+        return !foreign;
+    });
+    return foreign;
+}
+
+bool ambiguousLength(std::string_view head) {
+    bool seen = false;
+    bool ambiguous = false;
+    std::string_view first;
+    forEachHeader(head, [&](const std::string& name, std::string_view value) {
+        if (name != "content-length") return true;
+        ambiguous = value.find_first_of("+-") != std::string_view::npos || (seen && value != first);
+        if (!seen) first = value;
+        seen = true;
+        return !ambiguous;
+    });
+    return ambiguous;
 }
 
 }  // namespace transfer

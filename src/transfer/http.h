@@ -133,6 +133,11 @@ private:
 // a client without a Host header is not a browser and gains nothing it could not have by sending one.
 bool foreignRequest(std::string_view head, std::string_view address, std::uint16_t port);
 
+// The "Content-Length" lines of a request head (names in any case) that two readers could take for
+// different bodies: two lines with different values, or a value with a sign ("+48044", which
+// strtoull reads as a number). Both servers refuse such a request whole with 400.
+bool ambiguousLength(std::string_view head);
+
 // The reply to a foreign request (403 Forbidden).
 inline constexpr std::string_view kForeignText = "Open this page at the address shown in the app.";
 

@@ -167,6 +167,23 @@ TEST_F(PortalRoutes, ContentLengthIsReadOnlyAsSpelled) {
     EXPECT_FALSE(server.takeConfigUpdate());
 }
 
+TEST_F(PortalRoutes, ASignedOrRepeatedDifferentLengthIsRefused) {
+    const std::string token = pair();
+    const std::string logo = padded(kPng, 48044);
+    for (const std::string lengths : {"Content-Length: +48044\r\n", "Content-Length: 12\r\nContent-Length: 48044\r\n",
+                                      "Content-Length: 48044\r\ncontent-length: 12\r\n"}) {
+        const std::string reply =
+            send("PUT /api/logo HTTP/1.1\r\nHost: " + hostHeader() + "\r\n" + bearer(token) + lengths + "\r\n" + logo);
+        EXPECT_EQ(statusOf(reply), "HTTP/1.1 400 Bad Request") << lengths;
+        EXPECT_EQ(bodyOf(reply), "Invalid request.") << lengths;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dataFile("branding-logo.pending")));
+    EXPECT_EQ(bodyOf(send("PUT /api/logo HTTP/1.1\r\nHost: " + hostHeader() + "\r\n" + bearer(token) +
+                          "Content-Length: 48044\r\nContent-Length: 48044\r\n\r\n" + logo)),
+              "Logo received.");
+    EXPECT_EQ(fileText(dataFile("branding-logo.pending")), logo);
+}
+
 TEST_F(PortalRoutes, RequestLimits) {
     const std::string token = pair();
     // A head that never ends within 16 KiB.

@@ -269,7 +269,7 @@ TEST_F(TransferServer, RefusesLengthsItCannotReadAndChunkedBodies) {
     const std::string head = "POST /api/upload HTTP/1.1\r\nAuthorization: Bearer " + token +
                              "\r\nContent-Type: audio/wav\r\nX-Audio-Track: 1\r\n";
     EXPECT_EQ(send(head + "\r\n"), tooSmall);
-    for (const char* length : {"", "12x", "0x10", "-12", "99999999999999999999999"}) {
+    for (const char* length : {"", "12x", "0x10", "99999999999999999999999"}) {
         EXPECT_EQ(send(head + "Content-Length: " + length + "\r\n\r\n"), tooSmall) << length;
     }
     EXPECT_EQ(send(head + "Content-Length: 12\r\nTransfer-Encoding: identity\r\n\r\n" + wavBody(12)),
@@ -277,6 +277,31 @@ TEST_F(TransferServer, RefusesLengthsItCannotReadAndChunkedBodies) {
     EXPECT_EQ(send(soundRequest("1", std::string("RIFF\x04\0\0\0WAVX", 12))),
               textReply("415 Unsupported Media Type", "This file is not a valid WAV container."));
     EXPECT_TRUE(fs::is_empty(uploads));
+}
+
+// A length with a sign, or two different lengths, could make this server and anything between it
+// and the browser see different bodies: the whole request is refused and nothing is stored.
+TEST_F(TransferServer, RefusesASignedOrRepeatedDifferentLength) {
+    start();
+    token = pair();
+    const std::string invalid = textReply("400 Bad Request", "Invalid HTTP request.");
+    const std::string head = "POST /api/upload HTTP/1.1\r\nAuthorization: Bearer " + token +
+                             "\r\nContent-Type: audio/wav\r\nX-Audio-Track: 0\r\n";
+    const std::string body = wavBody(48044);
+    for (const std::string lengths : {"Content-Length: +48044\r\n", "Content-Length: -12\r\n",
+                                      "Content-Length: 48044\r\nContent-Length: 12\r\n",
+                                      "Content-Length: 12\r\ncontent-length: 48044\r\n"}) {
+        EXPECT_EQ(send(head + lengths + "\r\n" + body), invalid) << lengths;
+    }
+    // Unpaired, and on a route without a body, the framing is refused the same way.
+    EXPECT_EQ(send("GET / HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\nhello"), invalid);
+    EXPECT_TRUE(fs::is_empty(uploads));
+    int slot = -1;
+    EXPECT_FALSE(server.takeCompletedUpload(slot));
+    // The same length written twice is one length.
+    EXPECT_EQ(send(head + "Content-Length: 48044\r\nContent-Length: 48044\r\n\r\n" + body),
+              textReply("200 OK", "WAV received by Dorvel. Importing now."));
+    EXPECT_EQ(readFile(uploads / "audio-transfer-0.wav"), body);
 }
 
 TEST_F(TransferServer, HandsEachUploadOverUntilTheAppFinishesIt) {

@@ -252,6 +252,35 @@ INSTANTIATE_TEST_SUITE_P(
                                "POST / HTTP/1.1\r\nOrigin: http://192.168.1.20:8766\r\nOrigin: http://192.168.1.20:8766", true}),
     [](const testing::TestParamInfo<OriginCase>& param) { return std::string(param.param.name); });
 
+struct LengthCase {
+    const char* name;
+    std::string head;
+    bool ambiguous;
+};
+
+class LengthHeaders : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(LengthHeaders, AreAmbiguousWhenTwoReadersCouldDisagree) {
+    EXPECT_EQ(transfer::ambiguousLength(GetParam().head), GetParam().ambiguous);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LengthHeaders,
+    testing::Values(LengthCase{"None", "POST / HTTP/1.1\r\nHost: a", false},
+                    LengthCase{"One", "POST / HTTP/1.1\r\nContent-Length: 48044", false},
+                    LengthCase{"RepeatedAlike", "POST / HTTP/1.1\r\nContent-Length: 12\r\ncontent-length:\t12 ", false},
+                    LengthCase{"NotANumber", "POST / HTTP/1.1\r\nContent-Length: 12x", false},
+                    LengthCase{"InTheRequestLine", "POST /Content-Length:+1 HTTP/1.1\r\nContent-Length: 1", false},
+                    LengthCase{"OtherHeaderWithSign", "POST / HTTP/1.1\r\nX-Photo-X: -300\r\nContent-Length: 5", false},
+                    LengthCase{"Plus", "POST / HTTP/1.1\r\nContent-Length: +48044", true},
+                    LengthCase{"Minus", "POST / HTTP/1.1\r\nContent-Length: -1", true},
+                    LengthCase{"SignInside", "POST / HTTP/1.1\r\nContent-Length: 4-8", true},
+                    LengthCase{"TwoValues", "POST / HTTP/1.1\r\nContent-Length: 48044\r\nContent-Length: 12", true},
+                    LengthCase{"TwoValuesAnyCase", "POST / HTTP/1.1\r\ncontent-length: 12\r\nCONTENT-LENGTH: 48044", true},
+                    LengthCase{"SecondEmpty", "POST / HTTP/1.1\r\nContent-Length: 12\r\nContent-Length:", true},
+                    LengthCase{"ZeroPadded", "POST / HTTP/1.1\r\nContent-Length: 12\r\nContent-Length: 012", true}),
+    [](const testing::TestParamInfo<LengthCase>& param) { return std::string(param.param.name); });
+
 // A short pace for the tests: 16 KiB in every 200 ms window, and no more than 1 s without a byte.
 constexpr transfer::BodyPace kTestPace{200, 16384, 1000};
 
