@@ -10,6 +10,7 @@
 
 #include "branding/branding_files.h"
 #include "branding/portal_server.h"
+#include "transfer/pairing_guard.h"
 #include "transfer/serve_loop.h"
 
 struct BrandingConfigServer::State {
@@ -25,7 +26,7 @@ struct BrandingConfigServer::State {
     std::mutex session;
     std::string token;               // 64 lower-case hexadecimal characters once paired
     std::uint32_t pairedAddress = 0;  // 0 never matches a peer
-    std::uint32_t failedAttempts = 0;
+    transfer::PairingGuard guard;
     transfer::ServeLoop loop;  // the listener and the worker; last, so that it stops first
 };
 

@@ -13,7 +13,6 @@ namespace branding::portal {
 
 namespace {
 
-constexpr std::uint32_t kMaxFailedAttempts = 7;
 constexpr std::uint64_t kRecentSeconds = 6;
 
 Names portalNames;
@@ -54,12 +53,14 @@ void logEvent(const State& state, std::string_view message) {
 }
 
 void pair(State& state, int socket, std::uint32_t peer, const std::string& bearer) {
-    if (state.failedAttempts > kMaxFailedAttempts) {
+    if (!state.guard.mayTry(peer)) {
         textReply(socket, 429, "Too Many Requests", "Close and reopen the portal in the app to try again.");
         return;
     }
-    if (!transfer::constantTimeEqual(withoutQuotes(bearer), state.code)) {
-        ++state.failedAttempts;
+    const std::string candidate = withoutQuotes(bearer);
+    if (!transfer::constantTimeEqual(candidate, state.code)) {
+        // Only what could have been the code is a guess; anything else could never pair.
+        if (transfer::isPairingCode(candidate)) state.guard.wrong(peer);
         logEvent(state, "pairing rejected");
         textReply(socket, 403, "Forbidden", "Incorrect code.");
         return;
@@ -150,6 +151,10 @@ bool BrandingConfigServer::isConnected() const {
     const std::uint64_t now = branding::portal::unixSeconds();
     const std::uint64_t seen = state->lastSeen.load();
     return now >= seen && now - seen <= branding::portal::kRecentSeconds;
+}
+
+transfer::PairingLock BrandingConfigServer::pairingLock() const {
+    return state != nullptr ? state->guard.lock() : transfer::PairingLock::None;
 }
 
 bool BrandingConfigServer::takeConfigUpdate() {

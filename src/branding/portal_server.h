@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "transfer/pairing_guard.h"
+
 class BrandingConfigServer {
 public:
     static constexpr std::uint16_t kPort = 8767;
@@ -30,6 +32,9 @@ public:
     bool isRunning() const;
     // Paired, and the paired browser was heard from within the last 6 seconds.
     bool isConnected() const;
+    // Whether wrong codes have locked pairing for some addresses or for everyone; only a new start
+    // (a new code) unlocks it. A paired browser keeps its session either way.
+    transfer::PairingLock pairingLock() const;
     // True once after one or more saves or imports since the last call.
     bool takeConfigUpdate();
 

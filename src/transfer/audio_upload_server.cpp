@@ -5,6 +5,7 @@
 #include "platform/desktop.h"
 #include "transfer/http.h"
 #include "transfer/pages.h"
+#include "transfer/pairing_guard.h"
 #include "transfer/serve_loop.h"
 
 #include <atomic>
@@ -35,7 +36,7 @@ struct AudioUploadServer::ServerState {
     std::uint64_t run = 0;
     // Several workers serve at once: pairing and the stores each run alone.
     std::mutex pairing;
-    std::uint32_t failedAttempts = 0;  // under pairing
+    transfer::PairingGuard guard;  // counted under pairing
     std::mutex storing;
     transfer::ServeLoop loop;  // last, so that it stops before the fields it serves go
 };
@@ -306,12 +307,17 @@ void pair(Connection& c, const transfer::RequestHead& head) {
         respondText(c.socket, 409, "Conflict", "Another device is already connected. Reopen Sound to pair again.");
         return;
     }
-    if (s.failedAttempts > 7) {
+    if (!s.guard.mayTry(c.peer)) {
         respondText(c.socket, 429, "Too Many Requests", "Too many incorrect codes. Reopen Sound for a new code.");
         return;
     }
-    if (!transfer::constantTimeEqual(head.header("authorization"), "Bearer " + s.code)) {
-        ++s.failedAttempts;
+    static constexpr std::string_view kScheme = "Bearer ";
+    const std::string presented = head.header("authorization");
+    if (!transfer::constantTimeEqual(presented, std::string(kScheme) + s.code)) {
+        // Only what could have been the code is a guess; anything else could never pair.
+        const bool guess = presented.compare(0, kScheme.size(), kScheme) == 0 &&
+                           transfer::isPairingCode(std::string_view(presented).substr(kScheme.size()));
+        if (guess) s.guard.wrong(c.peer);
         respondText(c.socket, 403, "Forbidden", "Connection code is incorrect.");
         return;
     }
@@ -417,14 +423,6 @@ void serveClient(ServerState& state, int socket, std::uint32_t peer) {
     if (c.bodyPending) transfer::drainAndHalfClose(socket);
 }
 
-bool validCode(const std::string& code) {
-    if (code.size() != 7 || code[3] != '-') return false;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        if (i != 3 && (code[i] < '0' || code[i] > '9')) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 AudioUploadServer::~AudioUploadServer() { stop(); }
@@ -433,7 +431,7 @@ bool AudioUploadServer::start(const std::string& bindAddress, const std::string&
                               const std::string& assetsDir, const std::string& code, std::string& error,
                               bool photoMode, const std::string& noteName) {
     stop();
-    if (!transfer::initialize() || !validCode(code) || uploadDir.empty()) {
+    if (!transfer::initialize() || !transfer::isPairingCode(code) || uploadDir.empty()) {
         error = "Invalid upload server configuration.";
         return false;
     }
@@ -491,6 +489,10 @@ void AudioUploadServer::stop() {
 bool AudioUploadServer::isRunning() const { return state && state->loop.running(); }
 
 bool AudioUploadServer::isConnected() const { return state && state->connected.load(); }
+
+transfer::PairingLock AudioUploadServer::pairingLock() const {
+    return state ? state->guard.lock() : transfer::PairingLock::None;
+}
 
 std::uint64_t AudioUploadServer::runNumber() const { return state ? state->run : 0; }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "transfer/pairing_guard.h"
+
 // What GET /api/status reports about the last stored upload.
 enum class UploadStatus : std::int32_t { Idle = 0, Processing = 1, Imported = 2, Rejected = 3 };
 
@@ -28,6 +30,9 @@ public:
 
     bool isRunning() const;
     bool isConnected() const;
+    // Whether wrong codes have locked pairing for some addresses or for everyone; only a new start
+    // (a new code) unlocks it.
+    transfer::PairingLock pairingLock() const;
     // A number that no other run of this process shares; 0 while stopped. Lets the app tell an
     // upload it took from one run apart from the uploads of a later one.
     std::uint64_t runNumber() const;

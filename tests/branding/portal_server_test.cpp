@@ -89,6 +89,50 @@ TEST_F(PortalServer, EightWrongCodesLockPairingUntilTheNextStart) {
     EXPECT_FALSE(pair().empty());
 }
 
+// Wrong codes lock the address that sent them; a request that could never be the code (no code,
+// an empty one, one of another shape) counts nothing; and after pairing, others' wrong codes leave
+// the paired browser's session alone.
+TEST_F(PortalServer, CountsWrongCodesPerAddressAndNothingForMalformedOnes) {
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(bodyOf(send(request("POST", "/api/connect", bearer("000-000")), "127.0.0.9")), "Incorrect code.");
+    }
+    EXPECT_EQ(statusOf(send(request("POST", "/api/connect", bearer(kCode)), "127.0.0.9")),
+              "HTTP/1.1 429 Too Many Requests");
+    EXPECT_EQ(server.pairingLock(), transfer::PairingLock::SomeAddresses);
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& header : {std::string(), std::string("Authorization: Bearer \r\n"), bearer("4829150"),
+                                         bearer("482-9150"), bearer(std::string(kCode) + " "), bearer("\"\""),
+                                         std::string("Authorization: bearer 000-000\r\n")}) {
+            const std::string reply = send("POST /api/connect HTTP/1.1\r\nHost: " + hostHeader() + "\r\n" + header + "\r\n");
+            EXPECT_EQ(bodyOf(reply), "Incorrect code.") << header;
+        }
+    }
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(bodyOf(send(request("POST", "/api/connect", bearer("000-001")))), "Incorrect code.");
+    const std::string token = pair();
+    ASSERT_EQ(token.size(), 64u);
+    for (int i = 0; i < 8; ++i) send(request("POST", "/api/connect", bearer("000-002")), "127.0.0.10");
+    EXPECT_EQ(statusOf(authorisedSend(token, "GET", "/api/status")), "HTTP/1.1 200 OK");
+}
+
+// However many addresses guess, at most 100 wrong codes are answered in a run (a chance of 1 in
+// 10,000 to find one of the 10^6 codes); then the right code is refused too, until a new start.
+TEST_F(PortalServer, AHundredWrongCodesInAllLockPairingForEveryone) {
+    int answered = 0;
+    for (int peer = 0; peer < 13; ++peer) {
+        const std::string from = "127.0.1." + std::to_string(peer + 1);
+        for (int i = 0; i < 8; ++i) {
+            if (statusOf(send(request("POST", "/api/connect", bearer("000-000")), from)) == "HTTP/1.1 403 Forbidden") ++answered;
+        }
+    }
+    EXPECT_EQ(answered, 100);
+    EXPECT_EQ(statusOf(send(request("POST", "/api/connect", bearer(kCode)))), "HTTP/1.1 429 Too Many Requests");
+    EXPECT_EQ(server.pairingLock(), transfer::PairingLock::Everyone);
+    server.stop();
+    ASSERT_TRUE(startPortal("A", "B", "C"));
+    EXPECT_EQ(server.pairingLock(), transfer::PairingLock::None);
+    EXPECT_FALSE(pair().empty());
+}
+
 TEST_F(PortalServer, OnlyThePairedAddressMayUseTheToken) {
     const std::string first = address;
     const std::string token = pair();
@@ -117,7 +161,7 @@ TEST_F(PortalServer, NoRandomBytesNoSession) {
     }
     // Not counted as a wrong code: eight more wrong ones are still answered with 403.
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(statusOf(send(request("POST", "/api/connect", bearer("1")))), "HTTP/1.1 403 Forbidden");
+        EXPECT_EQ(statusOf(send(request("POST", "/api/connect", bearer("000-000")))), "HTTP/1.1 403 Forbidden");
     }
 }
 

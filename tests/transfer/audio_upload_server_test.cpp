@@ -190,6 +190,55 @@ TEST_F(TransferServer, AllowsEightWrongCodesThenRefusesEvenTheRightOne) {
     EXPECT_FALSE(server.isConnected());
 }
 
+// Wrong codes lock the address that sent them, not the browser of the person at the computer; a
+// request that could never be the code (no code, an empty one, one of another shape) counts nothing.
+TEST_F(TransferServer, CountsWrongCodesPerAddressAndNothingForMalformedOnes) {
+    start();
+    const std::string wrong = textReply("403 Forbidden", "Connection code is incorrect.");
+    const std::string locked = textReply("429 Too Many Requests", "Too many incorrect codes. Reopen Sound for a new code.");
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(send("POST /api/connect HTTP/1.1\r\nAuthorization: Bearer 000-000\r\n\r\n", "127.0.0.9"), wrong);
+    }
+    EXPECT_EQ(send("POST /api/connect HTTP/1.1\r\nAuthorization: Bearer 123-456\r\n\r\n", "127.0.0.9"), locked);
+    EXPECT_EQ(server.pairingLock(), transfer::PairingLock::SomeAddresses);
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string authorization :
+             {"", "Authorization:\r\n", "Authorization: Bearer \r\n", "Authorization: Bearer\r\n",
+              "Authorization: Bearer 1234567\r\n", "Authorization: Bearer 12-3456\r\n",
+              "Authorization: bearer 000-000\r\n", "Authorization: Basic 000-000\r\n"}) {
+            EXPECT_EQ(send("POST /api/connect HTTP/1.1\r\n" + authorization + "\r\n"), wrong) << authorization;
+        }
+    }
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(send("POST /api/connect HTTP/1.1\r\nAuthorization: Bearer 000-001\r\n\r\n"), wrong);
+    }
+    EXPECT_EQ(pair().size(), 64u);
+    EXPECT_TRUE(server.isConnected());
+}
+
+// However many addresses guess, at most 100 wrong codes are answered in a run (a chance of 1 in
+// 10,000 to find one of the 10^6 codes); then the right code is refused too, until a new start.
+TEST_F(TransferServer, AHundredWrongCodesInAllLockPairingForEveryone) {
+    start();
+    int answered = 0;
+    for (int peer = 0; peer < 13; ++peer) {
+        const std::string from = "127.0.1." + std::to_string(peer + 1);
+        for (int i = 0; i < 8; ++i) {
+            const std::string reply = send("POST /api/connect HTTP/1.1\r\nAuthorization: Bearer 000-000\r\n\r\n", from);
+            if (loopback::statusOf(reply) == "HTTP/1.1 403 Forbidden") ++answered;
+        }
+    }
+    EXPECT_EQ(answered, 100);
+    EXPECT_EQ(loopback::statusOf(send("POST /api/connect HTTP/1.1\r\nAuthorization: Bearer 123-456\r\n\r\n")),
+              "HTTP/1.1 429 Too Many Requests");
+    EXPECT_EQ(server.pairingLock(), transfer::PairingLock::Everyone);
+    EXPECT_FALSE(server.isConnected());
+    server.stop();
+    start();
+    EXPECT_EQ(server.pairingLock(), transfer::PairingLock::None);
+    EXPECT_EQ(pair().size(), 64u);
+}
+
 TEST_F(TransferServer, PairsOneAddressAndMatchesHeadersWhateverTheirCase) {
     start();
     EXPECT_EQ(send("POST /api/connect HTTP/1.1\r\n\r\n"), textReply("403 Forbidden", "Connection code is incorrect."));
