@@ -21,12 +21,14 @@ struct BrandingConfigServer::State {
     std::string dataDir;
     std::string assetsDir;
     std::string code;
-    // Several workers serve at once: pairing and every route behind the session run under this
-    // lock, one request at a time, and so do the fields below.
+    // Several workers serve at once. Pairing and the session check take this lock for as long as
+    // they need the fields below, never while a body arrives.
     std::mutex session;
     std::string token;               // 64 lower-case hexadecimal characters once paired
     std::uint32_t pairedAddress = 0;  // 0 never matches a peer
     transfer::PairingGuard guard;
+    // The routes take this one only to write (and read back) their files and raise the flag.
+    std::mutex files;
     transfer::ServeLoop loop;  // the listener and the worker; last, so that it stops first
 };
 

@@ -182,14 +182,23 @@ void exportBundle(State& state, int socket) {
 
     const std::string pending = base::join(state.dataDir, "branding-export.pending.config");
     std::string error;
-    if (!writeConfig(pending, bundle, error)) {
+    std::string file;
+    bool written = false;
+    FileRead fileRead = FileRead::OpenFailed;
+    {
+        // The staging file has one name: one export writes and reads it at a time.
+        const std::lock_guard<std::mutex> alone(state.files);
+        written = writeConfig(pending, bundle, error);
+        if (written) {
+            fileRead = readWholeFile(pending, kMinBundleBytes, kMaxBundleFileBytes, file);
+            std::remove(pending.c_str());
+        }
+    }
+    if (!written) {
         logEvent(state, "branding export failed: " + error);
         textReply(socket, 500, "Internal Server Error", error);
         return;
     }
-    std::string file;
-    const FileRead fileRead = readWholeFile(pending, kMinBundleBytes, kMaxBundleFileBytes, file);
-    std::remove(pending.c_str());
     if (fileRead == FileRead::ReadFailed) {
         textReply(socket, 500, "Internal Server Error", "Could not read exported branding.config.");
         return;
@@ -213,7 +222,12 @@ void storeLogo(State& state, int socket, const Request& request) {
         textReply(socket, 415, "Unsupported Media Type", "Choose a valid PNG or JPEG logo.");
         return;
     }
-    switch (writePendingLogo(state.dataDir, request.body)) {
+    FileWrite written = FileWrite::OpenFailed;
+    {
+        const std::lock_guard<std::mutex> alone(state.files);
+        written = writePendingLogo(state.dataDir, request.body);
+    }
+    switch (written) {
         case FileWrite::OpenFailed:
             logEvent(state, "logo upload failed: pending file open failed");
             textReply(socket, 500, "Internal Server Error", "Could not open logo file on the SD card.");
@@ -239,7 +253,12 @@ void storeFrame(State& state, int socket, const Request& request, char digit) {
         textReply(socket, 415, "Unsupported Media Type", "Loading frames must be PNG images.");
         return;
     }
-    switch (writePendingFrame(state.dataDir, digit - '0', request.body)) {
+    FileWrite written = FileWrite::OpenFailed;
+    {
+        const std::lock_guard<std::mutex> alone(state.files);
+        written = writePendingFrame(state.dataDir, digit - '0', request.body);
+    }
+    switch (written) {
         case FileWrite::OpenFailed:
             textReply(socket, 500, "Internal Server Error", "Could not save loading frame.");
             return;
@@ -260,7 +279,20 @@ void importBundle(State& state, int socket, const Request& request) {
         return;
     }
     const std::string pending = base::join(state.dataDir, "branding-import.pending.config");
-    switch (replaceFile(pending, request.body)) {
+    Bundle bundle;
+    std::string error;
+    bool read = false;
+    FileWrite staged = FileWrite::OpenFailed;
+    {
+        // The staging file has one name: one import writes, reads and removes it at a time.
+        const std::lock_guard<std::mutex> alone(state.files);
+        staged = replaceFile(pending, request.body);
+        if (staged == FileWrite::Done) {
+            read = readConfig(pending, bundle, error);
+            std::remove(pending.c_str());
+        }
+    }
+    switch (staged) {
         case FileWrite::OpenFailed:
             textReply(socket, 500, "Internal Server Error", "Could not open a temporary branding file.");
             return;
@@ -271,10 +303,6 @@ void importBundle(State& state, int socket, const Request& request) {
         case FileWrite::Done:
             break;
     }
-    Bundle bundle;
-    std::string error;
-    const bool read = readConfig(pending, bundle, error);
-    std::remove(pending.c_str());
     if (!read) {
         logEvent(state, "branding import rejected: " + error);
         textReply(socket, 400, "Bad Request", error);
@@ -290,7 +318,19 @@ void importBundle(State& state, int socket, const Request& request) {
         textReply(socket, 415, "Unsupported Media Type", "Branding config must contain a PNG or JPEG logo.");
         return;
     }
-    switch (writePendingLogo(state.dataDir, logo)) {
+    FileWrite logoWritten = FileWrite::OpenFailed;
+    FileWrite namesWritten = FileWrite::OpenFailed;
+    {
+        // The logo and the names go together, and the flag only after both.
+        const std::lock_guard<std::mutex> alone(state.files);
+        logoWritten = writePendingLogo(state.dataDir, logo);
+        if (logoWritten == FileWrite::Done) {
+            namesWritten = writeNames(state.dataDir, {bundle.app, bundle.singular, bundle.plural});
+            if (namesWritten == FileWrite::Done) raiseUpdate(state);
+            else removePendingLogo(state.dataDir);
+        }
+    }
+    switch (logoWritten) {
         case FileWrite::OpenFailed:
             textReply(socket, 500, "Internal Server Error", "Could not stage the title logo.");
             return;
@@ -301,21 +341,18 @@ void importBundle(State& state, int socket, const Request& request) {
         case FileWrite::Done:
             break;
     }
-    switch (writeNames(state.dataDir, {bundle.app, bundle.singular, bundle.plural})) {
+    switch (namesWritten) {
         case FileWrite::OpenFailed:
-            removePendingLogo(state.dataDir);
             textReply(socket, 500, "Internal Server Error", "Could not open branding settings on the SD card.");
             return;
         case FileWrite::WriteFailed:
         case FileWrite::FinishFailed:
-            removePendingLogo(state.dataDir);
             textReply(socket, 500, "Internal Server Error", "Could not write branding settings to the SD card.");
             return;
         case FileWrite::Done:
             break;
     }
     logEvent(state, "branding config imported: " + std::to_string(request.contentLength) + " bytes");
-    raiseUpdate(state);
     textReply(socket, 200, "OK", "Imported.");
 }
 
@@ -336,7 +373,13 @@ void saveNames(State& state, int socket, const Request& request) {
         textReply(socket, 400, "Bad Request", "Names may use letters, numbers, spaces, hyphens, underscores and periods.");
         return;
     }
-    switch (writeNames(state.dataDir, {app, singular, plural})) {
+    FileWrite written = FileWrite::OpenFailed;
+    {
+        const std::lock_guard<std::mutex> alone(state.files);
+        written = writeNames(state.dataDir, {app, singular, plural});
+        if (written == FileWrite::Done) raiseUpdate(state);
+    }
+    switch (written) {
         case FileWrite::OpenFailed:
             logEvent(state, "branding save failed: destination open failed");
             textReply(socket, 500, "Internal Server Error", "Could not open branding file on the SD card.");
@@ -353,7 +396,6 @@ void saveNames(State& state, int socket, const Request& request) {
             break;
     }
     logEvent(state, "branding settings saved");
-    raiseUpdate(state);
     textReply(socket, 200, "OK", "Saved.");
 }
 
@@ -388,14 +430,21 @@ void route(State& state, int socket, std::uint32_t peer, Request& request) {
         textReply(socket, 200, "OK", "Branding portal build: save-diagnostics-1");
         return;
     }
-    // Pairing and the session routes change the session and the data folder: one at a time.
-    const std::lock_guard<std::mutex> alone(state.session);
     if (post && path == "/api/connect") {
+        // Pairing changes the session: one at a time. Its reply is a short text that the new
+        // connection's socket buffer takes at once, so no client can stall it.
+        const std::lock_guard<std::mutex> alone(state.session);
         pair(state, socket, peer, request.bearer);
         return;
     }
-    // Decided from the head alone: no body byte of a request without the session is read.
-    if (!authorised(state, peer, request.bearer)) {
+    // Decided from the head alone, under the session lock only as long as that takes: no body byte
+    // of a request without the session is read, and a slow paired upload holds up nobody.
+    bool allowed = false;
+    {
+        const std::lock_guard<std::mutex> alone(state.session);
+        allowed = authorised(state, peer, request.bearer);
+    }
+    if (!allowed) {
         textReply(socket, 403, "Forbidden", "Connect using the code shown in the app first.");
         return;
     }

@@ -253,6 +253,62 @@ TEST_F(PortalServer, AnswersANormalClientWhileFourHostileClientsHoldConnections)
     EXPECT_GE(crowd.connections(), 4);
 }
 
+// A paired browser uploading slowly (20 KiB/s, a weak link) holds no lock while its body arrives:
+// status polls of that browser, more of them at once than there are workers, and an unpaired page
+// request are all answered while the upload is still arriving.
+TEST_F(PortalServer, ASlowPairedUploadHoldsUpNobody) {
+    using Clock = std::chrono::steady_clock;
+    const std::string token = pair();
+    ASSERT_FALSE(token.empty());
+    constexpr std::size_t kSize = 120 * 1024;
+    const int fd = loopback::connectTo(address, BrandingConfigServer::kPort);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(loopback::sendAll(fd, "PUT /api/logo HTTP/1.1\r\nHost: " + hostHeader() + "\r\n" + bearer(token) +
+                                          "Content-Length: " + std::to_string(kSize) + "\r\n\r\n"));
+    const std::string logo = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(kSize - 8, 'L');
+    Clock::time_point uploadEnd;
+    std::string uploadReply;
+    std::thread uploader([&] {
+        constexpr std::size_t kStep = 2048;
+        auto next = Clock::now();
+        for (std::size_t sent = 0; sent < kSize; sent += kStep) {
+            std::this_thread::sleep_until(next);
+            next += std::chrono::milliseconds(100);
+            if (!loopback::sendAll(fd, std::string_view(logo).substr(sent, kStep))) break;
+        }
+        uploadEnd = Clock::now();
+        uploadReply = loopback::readAll(fd, 20000);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the upload is under way
+
+    std::vector<Clock::time_point> answered(12);
+    std::vector<std::string> replies(12);
+    std::vector<std::thread> clients;
+    for (std::size_t i = 0; i < 11; ++i) {
+        clients.emplace_back([&, i] {
+            replies[i] = authorisedSend(token, "GET", "/api/status");
+            answered[i] = Clock::now();
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    replies[11] = send(request("GET", "/"), "127.0.0.33");
+    answered[11] = Clock::now();
+    for (std::thread& client : clients) client.join();
+    uploader.join();
+    ::close(fd);
+
+    // Seconds each answer came before the upload's last byte went out.
+    const auto ahead = [&](std::size_t i) { return std::chrono::duration<double>(uploadEnd - answered[i]).count(); };
+    for (std::size_t i = 0; i < 11; ++i) {
+        EXPECT_EQ(bodyOf(replies[i]), "{\"connected\":true}") << i;
+        EXPECT_GT(ahead(i), 0.0) << i;
+    }
+    EXPECT_EQ(statusOf(replies[11]), "HTTP/1.1 200 OK");
+    EXPECT_GT(ahead(11), 0.0);
+    EXPECT_EQ(bodyOf(uploadReply), "Logo received.");
+    EXPECT_EQ(fileText(dataFile("branding-logo.pending")), logo);
+}
+
 // The session is checked from the head: an unpaired upload is refused before any of its body.
 TEST_F(PortalServer, RefusesAnUnpairedUploadBeforeItsBody) {
     const int fd = loopback::connectTo(address, BrandingConfigServer::kPort);
