@@ -42,4 +42,32 @@ TEST(ParallelFor, SpreadsLongPiecesOverSeveralThreads) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
+TEST(ParallelFor, ANestedCallRunsOnTheThreadThatMakesIt) {
+    std::atomic<int> strays{0};
+    std::vector<std::atomic<int>> calls(4 * 16);
+    base::parallelFor(4, [&](std::size_t outer) {
+        const std::thread::id mine = std::this_thread::get_id();
+        base::parallelFor(16, [&](std::size_t inner) {
+            if (std::this_thread::get_id() != mine) strays.fetch_add(1);
+            calls[outer * 16 + inner].fetch_add(1);
+        });
+    }, 4);
+    EXPECT_EQ(strays.load(), 0);
+    for (const auto& c : calls) EXPECT_EQ(c.load(), 1);
+    // Outside any work again, a call spreads as before.
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+    if (std::thread::hardware_concurrency() >= 2) {
+        std::atomic<int> arrived{0};
+        base::parallelFor(2, [&](std::size_t) {
+            arrived.fetch_add(1);
+            for (int wait = 0; wait < 2000 && arrived.load() < 2; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.insert(std::this_thread::get_id());
+        }, 2);
+        EXPECT_EQ(seen.size(), 2u);
+    }
+}
+
 }  // namespace
