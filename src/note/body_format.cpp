@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/parallel.h"
 #include "base/utf8.h"
 #include "note/atomic_commit.h"
 #include "note/crc32.h"
@@ -283,17 +285,76 @@ bool readMetadata(Reader& r, Metadata& m) {
         r.u32(m.coverFrame);
 }
 
-// Reads one layer record into layer, or only checks it when layer is null.
-bool readLayer(Reader& r, std::vector<std::uint8_t>* layer) {
-    std::uint8_t coding = 0;
+// One layer record as stored: its run-length stream and the CRC-32 the record gives for it.
+struct LayerRecord {
+    const std::uint8_t* packed = nullptr;
     std::uint32_t length = 0;
     std::uint32_t crc = 0;
-    if (!r.u8(coding) || coding != 1 || !r.u32(length) || length < 1 || length > kMaxPackedLayer || !r.u32(crc))
+};
+
+// Takes one layer record's header and stream; false when the header is invalid or the body too short.
+bool takeLayer(Reader& r, LayerRecord& record) {
+    std::uint8_t coding = 0;
+    if (!r.u8(coding) || coding != 1 || !r.u32(record.length) || record.length < 1 ||
+        record.length > kMaxPackedLayer || !r.u32(record.crc))
         return false;
-    const std::uint8_t* packed = r.take(length);
-    if (packed == nullptr || crc32(packed, length) != crc) return false;
-    return layer != nullptr ? unpackLayer(packed, length, layer->data(), layer->size())
-                            : checkPackedLayer(packed, length, kLayerSize);
+    record.packed = r.take(record.length);
+    return record.packed != nullptr;
+}
+
+// Checks a record's CRC and unpacks it into layer, or only checks its stream when layer is null.
+bool readLayer(const LayerRecord& record, std::vector<std::uint8_t>* layer) {
+    if (crc32(record.packed, record.length) != record.crc) return false;
+    if (layer == nullptr) return checkPackedLayer(record.packed, record.length, kLayerSize);
+    // A frame to fill arrives without pixels, so that its memory is first touched here, on the
+    // thread that unpacks it.
+    layer->resize(kLayerSize);
+    return unpackLayer(record.packed, record.length, layer->data(), layer->size());
+}
+
+// A frame whose layers hold no pixels yet: copies of it cost no memory.
+const Frame& framePlaceholder() {
+    static const Frame empty = [] {
+        Frame frame;
+        for (auto& layer : frame.layers) std::vector<std::uint8_t>().swap(layer);
+        return frame;
+    }();
+    return empty;
+}
+
+// Reads the frames' layer records: their headers in order, then the CRCs and streams of the frames on
+// all cores, filling the frames kept (all of them, only the cover, or none). Any bad record fails the
+// whole read alike, so which one is found first does not matter.
+bool readFrames(Reader& r, std::uint32_t frameCount, Frames frames, std::uint32_t coverFrame,
+                std::vector<Frame>& out) {
+    constexpr std::size_t kLayers = kLayerCount;
+    std::vector<LayerRecord> records(std::size_t{frameCount} * kLayers);
+    for (LayerRecord& record : records)
+        if (!takeLayer(r, record)) return false;
+    const auto kept = [&](std::size_t f) {
+        return frames == Frames::All || (frames == Frames::Cover && f == coverFrame);
+    };
+    if (frames == Frames::All) out.assign(frameCount, framePlaceholder());
+    else if (frames == Frames::Cover && coverFrame < frameCount) out.assign(1, framePlaceholder());
+    std::atomic<bool> bad{false};
+    std::atomic<bool> noMemory{false};
+    base::parallelFor(frameCount, [&](std::size_t f) {
+        if (bad.load(std::memory_order_relaxed)) return;
+        Frame* frame = kept(f) ? &out[frames == Frames::All ? f : 0] : nullptr;
+        try {
+            for (std::size_t l = 0; l < kLayers; ++l) {
+                if (!readLayer(records[f * kLayers + l], frame != nullptr ? &frame->layers[l] : nullptr)) {
+                    bad.store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            noMemory.store(true, std::memory_order_relaxed);
+            bad.store(true, std::memory_order_relaxed);
+        }
+    });
+    if (noMemory.load()) throw std::bad_alloc();
+    return !bad.load();
 }
 
 struct Header {
@@ -387,17 +448,7 @@ bool readBody(const std::uint8_t* data, std::size_t size, std::uint16_t versionO
     }
     if (!readMetadata(r, m)) return fail(error, kBadMetadata);
 
-    note.frames.reserve(frames == Frames::All ? h.frameCount : 1);
-    for (std::uint32_t f = 0; f < h.frameCount; ++f) {
-        if (frames == Frames::All || (frames == Frames::Cover && f == m.coverFrame)) {
-            Frame& frame = note.frames.emplace_back();
-            for (auto& layer : frame.layers)
-                if (!readLayer(r, &layer)) return fail(error, kBadLayer);
-        } else {
-            for (int l = 0; l < kLayerCount; ++l)
-                if (!readLayer(r, nullptr)) return fail(error, kBadLayer);
-        }
-    }
+    if (!readFrames(r, h.frameCount, frames, m.coverFrame, note.frames)) return fail(error, kBadLayer);
     if (!readTracks(r, h, note.tracks, error)) return false;
     if (r.left() != 0) return fail(error, kTrailing);
     if (!validateRead(note, h.frameCount, error)) return false;

@@ -240,6 +240,34 @@ TEST(BodyFormat, EveryFieldSurvivesARoundTrip) {
     EXPECT_EQ(testsupport::firstDifference(note, back), "");
 }
 
+// Frames are unpacked on several threads at once: each must land in its own place, whichever order
+// the threads take them in, and a partial read must keep exactly the cover.
+TEST(BodyFormat, ManyFramesReadBackEachInItsPlace) {
+    dulk::Document note = testsupport::minimalNote();
+    note.frames.resize(61);
+    std::uint32_t state = 11;
+    for (std::size_t f = 0; f < note.frames.size(); ++f) {
+        for (std::size_t l = 0; l < 4; ++l) {
+            auto& layer = note.frames[f].layers[l];
+            // A band whose row and width say which frame and layer it is, and some noise.
+            for (std::size_t x = 0; x < 8 + f; ++x) layer[(f % 360) * 640 + x] = static_cast<std::uint8_t>(1 + l);
+            for (std::size_t i = 0; i < 50; ++i) layer[(i * 4099 + f * 17) % dulk::kLayerSize] = noise(state);
+        }
+    }
+    note.metadata.coverFrame = 37;
+    Bytes body;
+    std::string error;
+    ASSERT_TRUE(dulk::serialize(note, body, error)) << error;
+    dulk::Document back;
+    ASSERT_TRUE(dulk::deserialize(body, back, error)) << error;
+    EXPECT_EQ(testsupport::firstDifference(note, back), "");
+
+    dulk::Document cover;
+    ASSERT_TRUE(dulk::detail::deserializeBody(body.data(), body.size(), 0, cover, error, dulk::Frames::Cover)) << error;
+    ASSERT_EQ(cover.frames.size(), 1u);
+    EXPECT_TRUE(cover.frames[0].layers == note.frames[37].layers);
+}
+
 TEST(BodyFormat, TransparentFrameGives3600BytesPerLayer) {
     const dulk::Document note = testsupport::minimalNote();
     Bytes body;
