@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <new>
+#include <unordered_set>
 
+#include "base/parallel.h"
 #include "base/paths.h"
 #include "library/entries.h"
 
@@ -77,36 +80,65 @@ void recoverBackups(const std::string& folder, const std::function<void(const st
 
 std::vector<Item> scanFolder(const std::string& folder, const dulk::FileKey& fileKey, const std::string& defaultTitle,
                              ScanCache& cache, ScanCounts* counts) {
-    std::vector<Item> items;
-    std::unordered_set<std::string> listed;
+    // One slot per note file: taken from the cache, or read and verified below.
+    struct Slot {
+        std::string path;
+        FileStamp stamp;
+        bool stamped = false;
+        bool cached = false;
+        bool listed = false;
+        bool untitled = false;
+        Item entry;
+    };
     const std::int64_t racyFrom = realNowNs() - kRacyWindowNs;
+    std::vector<Slot> slots;
+    std::vector<std::size_t> toRead;
     for (const std::string& name : folderNames(folder)) {
         if (!isNoteFileName(name)) continue;
-        const std::string path = base::join(folder, name);
-        FileStamp stamp;
-        const bool stamped = readStamp(path, stamp);
-        if (const CachedEntry* cached = stamped ? cache.find(path, stamp) : nullptr) {
-            items.push_back(cached->entry);
-            if (cached->untitled) items.back().title = defaultTitle;
-            listed.insert(path);
+        Slot& slot = slots.emplace_back();
+        slot.path = base::join(folder, name);
+        slot.stamped = readStamp(slot.path, slot.stamp);
+        if (const CachedEntry* cached = slot.stamped ? cache.find(slot.path, slot.stamp) : nullptr) {
+            slot.entry = cached->entry;
+            if (cached->untitled) slot.entry.title = defaultTitle;
+            slot.cached = slot.listed = true;
             if (counts != nullptr) ++counts->reused;
-            continue;
-        }
-        dulk::Document note;
-        std::string error;
-        if (counts != nullptr) ++counts->read;
-        // The entry needs no pixels; every layer is still checked, so the same files are listed.
-        if (!dulk::loadSignedFile(path, note, fileKey, error, dulk::Frames::None)) continue;
-        const bool untitled = note.metadata.title.empty();
-        items.push_back(entryFromNote(note, path, defaultTitle));
-        if (stamped && stamp.modifiedNs < racyFrom) {
-            CachedEntry entry{stamp, items.back(), untitled};
-            if (untitled) entry.entry.title.clear();
-            cache.store(path, std::move(entry));
-            listed.insert(path);
+        } else {
+            toRead.push_back(slots.size() - 1);
         }
     }
-    cache.retain(listed);
+    if (counts != nullptr) counts->read += toRead.size();
+    // The files are read and verified on all cores; each needs no pixels, and every layer is still
+    // checked, so the same files are listed.
+    base::parallelFor(toRead.size(), [&](std::size_t i) {
+        Slot& slot = slots[toRead[i]];
+        dulk::Document note;
+        std::string error;
+        try {
+            if (!dulk::loadSignedFile(slot.path, note, fileKey, error, dulk::Frames::None)) return;
+            slot.untitled = note.metadata.title.empty();
+            slot.entry = entryFromNote(note, slot.path, defaultTitle);
+            slot.listed = true;
+        } catch (const std::bad_alloc&) {
+            // left out like any note that does not load
+        }
+    });
+
+    std::vector<Item> items;
+    std::unordered_set<std::string> remembered;
+    for (Slot& slot : slots) {
+        if (!slot.listed) continue;
+        if (slot.cached) {
+            remembered.insert(slot.path);
+        } else if (slot.stamped && slot.stamp.modifiedNs < racyFrom) {
+            CachedEntry entry{slot.stamp, slot.entry, slot.untitled};
+            if (slot.untitled) entry.entry.title.clear();
+            cache.store(slot.path, std::move(entry));
+            remembered.insert(slot.path);
+        }
+        items.push_back(std::move(slot.entry));
+    }
+    cache.retain(remembered);
     sortLibrary(items);
     return items;
 }

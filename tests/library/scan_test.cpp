@@ -128,6 +128,43 @@ TEST(ScanFolder, EntriesEqualThoseOfFullReadsAndADamagedLayerStreamIsLeftOut) {
     EXPECT_EQ(library::scanFolder(folder.path().string(), kKey, "d", cache), expected);
 }
 
+// Notes are read on several threads: a folder of many, some damaged, lists each good one once with
+// the entry a full read gives, and remembers exactly those.
+TEST(ScanFolder, AFolderOfManyNotesListsEachGoodOneOnce) {
+    testsupport::TempFolder folder;
+    std::vector<Item> expected;
+    for (int n = 0; n < 40; ++n) {
+        const std::string path = folder.file("n" + std::to_string(n) + ".dulk");
+        writeNote(path, NoteSpec{.title = "note " + std::to_string(n),
+                                 .modifiedAt = 1700000000 + static_cast<std::uint64_t>(n % 7),
+                                 .frames = static_cast<std::size_t>(1 + n % 3),
+                                 .seed = static_cast<std::uint8_t>(1 + n % 5)});
+        if (n % 5 == 3) {
+            // A flipped byte in the middle of the file: the signature no longer holds.
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            const auto middle = static_cast<std::streamoff>(std::filesystem::file_size(path) / 2);
+            file.seekg(middle);
+            const int byte = file.get();
+            file.seekp(middle);
+            file.put(static_cast<char>(byte ^ 0xFF));
+            file.close();
+            age(path);
+            continue;
+        }
+        age(path);  // older than the window in which a fresh write is read again
+        dulk::Document note;
+        std::string error;
+        ASSERT_TRUE(dulk::loadSignedFile(path, note, kKey, error)) << error;
+        expected.push_back(library::entryFromNote(note, path, "d"));
+    }
+    library::sortLibrary(expected);
+    library::ScanCache cache;
+    library::ScanCounts counts;
+    EXPECT_EQ(library::scanFolder(folder.path().string(), kKey, "d", cache, &counts), expected);
+    EXPECT_EQ(counts.read, 40u);
+    EXPECT_EQ(cache.size(), expected.size());
+}
+
 TEST(ScanFolder, AMissingFolderListsNothing) {
     library::ScanCache cache;
     EXPECT_TRUE(library::scanFolder("/nonexistent/library/folder", kKey, "d", cache).empty());
