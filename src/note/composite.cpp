@@ -95,7 +95,7 @@ void compositeFrame(const Frame& frame, const Palette& palette, std::uint32_t* o
     // Rows of packed pixels are rows of R, G, B, A bytes on a little-endian machine.
     if constexpr (std::endian::native == std::endian::little) {
         compositeLayers(frame, palette, 0, OverTransparent(palette), reinterpret_cast<std::uint8_t*>(out),
-                        kCanvasWidth * 4);
+                        kCanvasWidth * 4, true);
     } else {
         for (std::size_t i = 0; i < kLayerSize; ++i) out[i] = compositePixel(frame, palette, i);
     }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/parallel.h"
 #include "note/model.h"
 
 namespace dulk {
@@ -139,35 +140,28 @@ unsigned opaquePass(const LayerTables& t, const std::uint8_t* const* layers, std
 
 }  // namespace detail
 
-// Composites the frame into rows of 640 R, G, B, A bytes, each row pitch bytes after the previous one.
-// background: the pixel where no layer has an opaque colour. blend(pixel, index) gives the pixel with
-// the translucent palette colour index laid over it; it is called only for indexes whose alpha is 1 to
-// 254. The layers must hold kLayerSize indexes each.
+namespace detail {
+
+// The second pass over bands [firstBand, endBand): the opaque colours, then the translucent ones of
+// each layer over them.
 template <typename Blend>
-void compositeLayers(const Frame& frame, const Palette& palette, std::uint32_t background, const Blend& blend,
-                     std::uint8_t* rgba, std::size_t pitch) {
-    const detail::LayerTables tables(palette);
-    if (!tables.anyTranslucent) {
-        const std::uint8_t* const layers[kLayerCount] = {frame.layers[0].data(), frame.layers[1].data(),
-                                                         frame.layers[2].data(), frame.layers[3].data()};
-        detail::opaquePass<false>(tables, layers, background, rgba, pitch, kCanvasHeight, nullptr);
-        return;
-    }
-    std::uint8_t blendedLayers[detail::kBandPixels];
-    std::uint16_t some[detail::kBandPixels];
-    std::uint16_t listed[kLayerCount][detail::kBandPixels];
-    for (int bandRow = 0; bandRow < kCanvasHeight; bandRow += detail::kBandRows) {
+void compositeBands(const LayerTables& tables, const Frame& frame, std::uint32_t background, const Blend& blend,
+                    std::uint8_t* rgba, std::size_t pitch, int firstBand, int endBand) {
+    std::uint8_t blendedLayers[kBandPixels];
+    std::uint16_t some[kBandPixels];
+    std::uint16_t listed[kLayerCount][kBandPixels];
+    for (int band = firstBand; band < endBand; ++band) {
+        const int bandRow = band * kBandRows;
         const std::size_t bandStart = static_cast<std::size_t>(bandRow) * kCanvasWidth;
         const std::uint8_t* const layers[kLayerCount] = {
             frame.layers[0].data() + bandStart, frame.layers[1].data() + bandStart,
             frame.layers[2].data() + bandStart, frame.layers[3].data() + bandStart};
         std::uint8_t* rows = rgba + static_cast<std::size_t>(bandRow) * pitch;
-        if (detail::opaquePass<true>(tables, layers, background, rows, pitch, detail::kBandRows, blendedLayers) == 0)
-            continue;
+        if (opaquePass<true>(tables, layers, background, rows, pitch, kBandRows, blendedLayers) == 0) continue;
         // The pixels with something to blend, then per layer the pixels to blend it into. Every
         // candidate is written to each list; only the count of a list it belongs to moves on.
         std::size_t count = 0;
-        for (std::size_t local = 0; local < detail::kBandPixels; ++local) {
+        for (std::size_t local = 0; local < kBandPixels; ++local) {
             some[count] = static_cast<std::uint16_t>(local);
             count += blendedLayers[local] != 0 ? 1 : 0;
         }
@@ -184,11 +178,44 @@ void compositeLayers(const Frame& frame, const Palette& palette, std::uint32_t b
             n2 += (blended >> 2) & 1;
             n3 += (blended >> 3) & 1;
         }
-        detail::blendListed(blend, layers[3], listed[3], n3, rows, pitch);
-        detail::blendListed(blend, layers[2], listed[2], n2, rows, pitch);
-        detail::blendListed(blend, layers[1], listed[1], n1, rows, pitch);
-        detail::blendListed(blend, layers[0], listed[0], n0, rows, pitch);
+        blendListed(blend, layers[3], listed[3], n3, rows, pitch);
+        blendListed(blend, layers[2], listed[2], n2, rows, pitch);
+        blendListed(blend, layers[1], listed[1], n1, rows, pitch);
+        blendListed(blend, layers[0], listed[0], n0, rows, pitch);
     }
+}
+
+inline constexpr int kBands = kCanvasHeight / kBandRows;
+// Pieces a frame with translucent colours is cut into when it is spread over threads.
+inline constexpr int kPieces = 6;
+
+}  // namespace detail
+
+// Composites the frame into rows of 640 R, G, B, A bytes, each row pitch bytes after the previous one.
+// background: the pixel where no layer has an opaque colour. blend(pixel, index) gives the pixel with
+// the translucent palette colour index laid over it; it is called only for indexes whose alpha is 1 to
+// 254. The layers must hold kLayerCount indexes each. With `spread`, a frame with translucent colours
+// is blended on several cores (callers that already run one frame per core leave it off).
+template <typename Blend>
+void compositeLayers(const Frame& frame, const Palette& palette, std::uint32_t background, const Blend& blend,
+                     std::uint8_t* rgba, std::size_t pitch, bool spread = false) {
+    const detail::LayerTables tables(palette);
+    if (!tables.anyTranslucent) {
+        const std::uint8_t* const layers[kLayerCount] = {frame.layers[0].data(), frame.layers[1].data(),
+                                                         frame.layers[2].data(), frame.layers[3].data()};
+        detail::opaquePass<false>(tables, layers, background, rgba, pitch, kCanvasHeight, nullptr);
+        return;
+    }
+    if (!spread) {
+        detail::compositeBands(tables, frame, background, blend, rgba, pitch, 0, detail::kBands);
+        return;
+    }
+    // Each piece writes its own rows.
+    base::parallelFor(detail::kPieces, [&](std::size_t piece) {
+        const int first = static_cast<int>(piece) * detail::kBands / detail::kPieces;
+        const int end = (static_cast<int>(piece) + 1) * detail::kBands / detail::kPieces;
+        detail::compositeBands(tables, frame, background, blend, rgba, pitch, first, end);
+    });
 }
 
 }  // namespace dulk

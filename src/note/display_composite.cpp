@@ -75,7 +75,7 @@ bool composite(const Frame& frame, const std::array<Color, 256>& palette, std::u
     for (const auto& layer : frame.layers) {
         if (layer.size() != kLayerSize) return false;
     }
-    compositeLayers(frame, palette, 0, Blend(palette), rgba, kCanvasWidth * 4);
+    compositeLayers(frame, palette, 0, Blend(palette), rgba, kCanvasWidth * 4, true);
     return true;
 }
 
