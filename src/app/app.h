@@ -7,6 +7,7 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -83,6 +84,9 @@ public:
     void renderTransition();
     void renderFlash();
     void renderBusyIndicator();
+    // Runs work on a worker thread while this thread keeps the window showing the last frame with
+    // the busy indicator over it; returns when work has ended. work must not touch App.
+    void runShowingBusy(const std::function<void()>& work);
 
     // ---- drawing primitives (app/primitives.cpp)
     void fill(int x, int y, int w, int h, SDL_Color color);

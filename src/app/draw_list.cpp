@@ -1,5 +1,6 @@
 #include "app/draw_list.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -8,6 +9,8 @@ namespace {
 std::atomic<std::uint64_t> gTextureGeneration{0};
 // The list recording a frame on this thread, if any; textures destroyed meanwhile wait for it.
 thread_local DrawList* tRecording = nullptr;
+// Textures destroyed outside a frame since the last replay: the last frame may still name them.
+thread_local std::vector<SDL_Texture*> tGoneSinceReplay;
 
 template <typename T>
 bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
@@ -25,8 +28,12 @@ SDL_Texture* createTexture(SDL_Renderer* renderer, SDL_Surface* surface) {
 void destroyTexture(SDL_Texture* texture) {
     if (texture == nullptr) return;
     markTexturesChanged();
-    if (tRecording != nullptr) tRecording->doomed_.push_back(texture);
-    else SDL_DestroyTexture(texture);
+    if (tRecording != nullptr) {
+        tRecording->doomed_.push_back(texture);
+    } else {
+        SDL_DestroyTexture(texture);
+        tGoneSinceReplay.push_back(texture);
+    }
 }
 
 std::uint64_t textureGeneration() { return gTextureGeneration.load(std::memory_order_relaxed); }
@@ -158,10 +165,7 @@ bool DrawList::sameAsLast() const {
     return commands_ == lastCommands_ && sameBytes(rects_, lastRects_) && sameBytes(points_, lastPoints_);
 }
 
-bool DrawList::end() {
-    if (!recording_) return false;
-    recording_ = false;
-    if (tRecording == this) tRecording = nullptr;
+bool DrawList::replayIfChanged() {
     const bool replay = forced_ || textureGeneration() != generation_ || !sameAsLast();
     if (replay) {
         for (const Command& command : commands_) run(command, rects_, points_);
@@ -170,12 +174,56 @@ bool DrawList::end() {
         commands_.swap(lastCommands_);
         rects_.swap(lastRects_);
         points_.swap(lastPoints_);
+        // The last frame now names only textures that were alive while it was recorded.
+        tGoneSinceReplay.clear();
     }
-    for (SDL_Texture* texture : doomed_) SDL_DestroyTexture(texture);
-    doomed_.clear();
+    generation_ = textureGeneration();
+    return replay;
+}
+
+bool DrawList::end() {
+    if (!recording_) return false;
+    recording_ = false;
+    if (tRecording == this) tRecording = nullptr;
+    const bool replay = replayIfChanged();
     // Destroyed textures were drawn for the last time just now; a new one at a freed address
     // bumps the count again when it is made.
-    generation_ = textureGeneration();
+    for (SDL_Texture* texture : doomed_) SDL_DestroyTexture(texture);
+    doomed_.clear();
+    return replay;
+}
+
+bool DrawList::redrawLastWith(const std::function<void()>& overlay) {
+    if (renderer_ == nullptr || lastCommands_.empty()) return false;
+    std::vector<Command> setAside;
+    std::vector<SDL_Rect> setAsideRects;
+    std::vector<SDL_Point> setAsidePoints;
+    setAside.swap(commands_);
+    setAsideRects.swap(rects_);
+    setAsidePoints.swap(points_);
+    const bool wasRecording = recording_;
+    DrawList* const outer = tRecording;
+
+    // The last frame, less what names a texture destroyed since (its address may be reused).
+    for (const Command& c : lastCommands_) {
+        const bool gone = c.texture != nullptr &&
+            std::find(tGoneSinceReplay.begin(), tGoneSinceReplay.end(), c.texture) != tGoneSinceReplay.end();
+        if (!gone) commands_.push_back(c);
+    }
+    rects_ = lastRects_;
+    points_ = lastPoints_;
+    recording_ = true;
+    tRecording = this;
+    overlay();
+    recording_ = false;
+    // Textures destroyed meanwhile stay alive (doomed_) until the frame set aside has been replayed.
+    const bool replay = replayIfChanged();
+
+    commands_.swap(setAside);
+    rects_.swap(setAsideRects);
+    points_.swap(setAsidePoints);
+    recording_ = wasRecording;
+    tRecording = outer;
     return replay;
 }
 

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Every texture is created and destroyed through these, so that a texture whose contents changed
@@ -47,6 +48,10 @@ public:
     // Ends it: replays it when it differs from the last frame sent to the renderer (or a redraw was
     // forced), and then lets go of the textures destroyed meanwhile. True when it was replayed.
     bool end();
+    // Draws the last frame sent to the renderer again with what `overlay` records over it (while a long
+    // action holds the frame loop), replaying it when that changes the picture; true then. A frame
+    // being recorded meanwhile is set aside and goes on after. Nothing is drawn before a first frame.
+    bool redrawLastWith(const std::function<void()>& overlay);
     // The next frame is replayed whatever it holds (window shown again, resized, exposed).
     void forceRedraw() { forced_ = true; }
     // True once per replayed frame that still has to be presented; counts those presents.
@@ -74,6 +79,8 @@ private:
     void addArray(Op op, const T* items, int count, std::vector<T>& store);
     void run(const Command& command, const std::vector<SDL_Rect>& rects, const std::vector<SDL_Point>& points);
     bool sameAsLast() const;
+    // Replays the recorded frame when it differs from the last one (or must be redrawn); true then.
+    bool replayIfChanged();
 
     SDL_Renderer* renderer_ = nullptr;
     bool recording_ = false;

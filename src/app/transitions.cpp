@@ -1,6 +1,10 @@
 // Screen fades, the busy indicator and the flash.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 #include "app/app.h"
 
@@ -101,4 +105,28 @@ void App::renderBusyIndicator() {
     const int height = std::max(1L, std::lround(static_cast<float>(h) * s));
     const int offset = static_cast<int>(std::lround(base * base * base * static_cast<float>(width)));
     drawTexture(frame, kWindowWidth - width + offset, 706 - height, width, height);
+}
+
+void App::runShowingBusy(const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            work();
+            done.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        work();  // no thread to be had: the frame simply waits, as it would without one
+        return;
+    }
+    // At least one frame is drawn, and then one a refresh while the work goes on; each shows what
+    // the window showed with the busy indicator over it, once that has something to show.
+    do {
+        if (renderer != nullptr && drawList.redrawLastWith([this] { renderBusyIndicator(); }) &&
+            drawList.takePresent())
+            SDL_RenderPresent(renderer);
+        for (int wait = 0; wait < 16 && !done.load(std::memory_order_acquire); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (!done.load(std::memory_order_acquire));
+    worker.join();
 }

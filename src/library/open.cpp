@@ -59,17 +59,23 @@ void App::openItem(std::uint64_t index, bool edit) {
         stopPlayback(true);
     }
 
+    // A long note takes a while to read and unpack: the window shows the busy indicator meanwhile.
     std::string error;
     bool loaded = false;
-    try {
-        loaded = dulk::loadSignedFile(entry.path, note.document, user.identity.fileKey, error);
-    } catch (const std::bad_alloc&) {
-        error = "not enough memory";
-    }
+    dulk::Document opened;
+    const dulk::FileKey fileKey = user.identity.fileKey;
+    runShowingBusy([&] {
+        try {
+            loaded = dulk::loadSignedFile(entry.path, opened, fileKey, error);
+        } catch (const std::bad_alloc&) {
+            error = "not enough memory";
+        }
+    });
     if (!loaded) {
         setToast("Could not open Tamberlino: " + error);
         return;
     }
+    note.document = std::move(opened);
     note.path = entry.path;
     if (edit && note.document.metadata.locked) {
         note.open = false;

@@ -149,6 +149,62 @@ TEST_F(DrawListTest, OutsideAFrameCallsDrawAtOnce) {
     EXPECT_FALSE(list_.takePresent());
 }
 
+// While a long action holds the frame loop, the last frame is drawn again with an overlay over it.
+TEST_F(DrawListTest, TheLastFrameIsDrawnAgainWithAnOverlay) {
+    EXPECT_FALSE(list_.redrawLastWith([] {}));  // no frame yet: nothing to draw again
+    ASSERT_TRUE(draw({}));
+    list_.takePresent();
+    EXPECT_FALSE(list_.redrawLastWith([] {}));  // an overlay that adds nothing changes nothing
+    EXPECT_FALSE(list_.takePresent());
+    const auto greenCorner = [this] {
+        list_.setColor(0, 255, 0, 255);
+        list_.fillRect({12, 12, 4, 4});
+    };
+    EXPECT_TRUE(list_.redrawLastWith(greenCorner));
+    EXPECT_TRUE(list_.takePresent());
+    EXPECT_EQ(pixel(1, 1).r, 255);
+    EXPECT_EQ(pixel(1, 9).b, 255);
+    EXPECT_EQ(pixel(13, 13).g, 255);
+    // The loop's next frame draws without it.
+    EXPECT_TRUE(draw({}));
+    EXPECT_EQ(pixel(13, 13).g, 0);
+}
+
+TEST_F(DrawListTest, AFrameBeingRecordedIsSetAsideAndGoesOnAfterTheRedraw) {
+    draw({});
+    list_.takePresent();
+    list_.begin();
+    list_.setColor(0, 0, 0, 255);
+    list_.clear();
+    list_.setColor(255, 255, 0, 255);
+    list_.fillRect({4, 4, 2, 2});
+    EXPECT_TRUE(list_.redrawLastWith([this] {
+        list_.setColor(0, 255, 0, 255);
+        list_.fillRect({12, 12, 4, 4});
+    }));
+    EXPECT_EQ(pixel(1, 1).r, 255);  // the last frame, not the one being recorded
+    EXPECT_EQ(pixel(5, 5).g, 0);
+    EXPECT_TRUE(list_.recording());
+    list_.fillRect({8, 4, 2, 2});
+    EXPECT_TRUE(list_.end());
+    EXPECT_EQ(pixel(5, 5).r, 255);
+    EXPECT_EQ(pixel(5, 5).g, 255);
+    EXPECT_EQ(pixel(9, 5).g, 255);
+    EXPECT_EQ(pixel(1, 1).r, 0);
+    EXPECT_EQ(pixel(13, 13).g, 0);
+}
+
+// A texture destroyed between frames may still be named by the last one; its redraw leaves it out
+// (under ASan, drawing the freed texture would fail here).
+TEST_F(DrawListTest, ATextureDestroyedSinceTheLastFrameIsLeftOutOfItsRedraw) {
+    draw({});
+    destroyTexture(texture_);
+    texture_ = nullptr;
+    EXPECT_TRUE(list_.redrawLastWith([] {}));
+    EXPECT_EQ(pixel(1, 9).b, 0);
+    EXPECT_EQ(pixel(1, 1).r, 255);
+}
+
 // The program's frames: an idle screen is not presented again until something on it changes.
 TEST(FrameSkip, AnIdleScreenIsPresentedOnlyWhenItChangesOrTheWindowAsks) {
     AppHarness harness;

@@ -176,6 +176,43 @@ std::uint64_t addressSpaceInUse() {
 }
 #endif
 
+// The note is read and unpacked on a worker while the window shows the screen with the busy
+// indicator over it; opened from a click, the frame being drawn goes on afterwards.
+TEST_F(Open, TheBusyIndicatorShowsWhileANoteOpens) {
+    const std::string path = add("LONG", NoteSpec{.frames = 24});
+    app().screen.current = app().screen.target = Screen::Library;
+    app().screen.phase = 0;
+    harness.frame();
+    harness.present();
+    const SDL_Color plain = harness.pixel(600, 20);
+    // A busy period that began more than a second ago: the indicator is due.
+    app().beginLoading();
+    harness.advance(1500);
+    const std::uint64_t presents = app().drawList.presents();
+    app().openItem(0, false);
+    EXPECT_GT(app().drawList.presents(), presents);
+    const SDL_Color dimmed = harness.pixel(600, 20);
+    EXPECT_LT(dimmed.r, plain.r);
+    EXPECT_LT(dimmed.g, plain.g);
+    EXPECT_TRUE(app().note.open);
+    EXPECT_EQ(app().note.path, path);
+    EXPECT_EQ(app().note.document.frames.size(), 24u);
+
+    // The Edit button, clicked in the middle of drawing the library.
+    app().closeOpenNote();
+    app().screen.current = app().screen.target = Screen::Library;
+    app().screen.phase = 0;
+    harness.frame();
+    harness.present();
+    harness.click(980, 660);
+    harness.frame();
+    harness.present();
+    EXPECT_TRUE(app().note.open);
+    EXPECT_EQ(app().note.document.frames.size(), 24u);
+    EXPECT_EQ(app().screen.target, Screen::Canvas);
+    app().endLoading();
+}
+
 TEST_F(Open, ANoteTooLargeForMemoryFailsWithAMessage) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
