@@ -310,6 +310,10 @@ public:
     // The autosave step of update(): saves a changed note 1.5 s after its last change.
     void autosave();
     void scanLibrary();
+    // scanLibrary with the reading of the notes on a worker (start-up); the list is empty until
+    // finishLibraryScan takes it: at once when asked to wait, otherwise once the worker is done.
+    void startLibraryScan();
+    void finishLibraryScan(bool wait);
     void scanImports();
     SDL_Texture* thumbTexture(const Item& item);
     void openItem(std::uint64_t index, bool edit);

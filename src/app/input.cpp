@@ -70,7 +70,24 @@ bool onCommentArea(const App& app, int y) { return app.screen.current == Screen:
 
 }  // namespace
 
+namespace {
+
+// Whether an event that can act is waiting: a key, a click, a wheel turn, a touch, a controller
+// button, a dropped file or the end of the program (not motion, window or device news).
+bool actingEventWaiting() {
+    SDL_PumpEvents();
+    return SDL_HasEvent(SDL_QUIT) || SDL_HasEvents(SDL_KEYDOWN, SDL_TEXTINPUT) ||
+        SDL_HasEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL) ||
+        SDL_HasEvents(SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONUP) || SDL_HasEvents(SDL_FINGERDOWN, SDL_FINGERUP) ||
+        SDL_HasEvents(SDL_DROPFILE, SDL_DROPCOMPLETE);
+}
+
+}  // namespace
+
 void App::poll() {
+    // Until the start-up scan has its list, input that can act waits for it: whatever it does then
+    // sees the library as a scan at start would have left it.
+    if (library.pendingScan && actingEventWaiting()) finishLibraryScan(true);
     clearInputEdges();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event);

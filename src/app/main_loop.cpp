@@ -122,7 +122,10 @@ int runApp(App& app, int argc, char** argv) {
         app.shutdown();
         return 1;
     }
-    if (argc > 1 && argv[1] != nullptr && argv[1][0] != '-') app.openDesktopNote(argv[1]);
+    if (argc > 1 && argv[1] != nullptr && argv[1][0] != '-') {
+        app.finishLibraryScan(true);  // the note may already be in the library
+        app.openDesktopNote(argv[1]);
+    }
     logStartup("startup: entering main loop");
     while (app.running) {
         app.runFrame();

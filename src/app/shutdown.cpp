@@ -10,6 +10,7 @@ void App::shutdown() {
             *thread = nullptr;
         }
     }
+    library.pendingScan.reset();  // waits for a start-up scan still reading
     if (note.dirty && note.open) {
         // A save that fails here would lose the changes silently; the log keeps the reason.
         const std::string before = toast.text;

@@ -48,7 +48,8 @@ bool App::init(int /*argc*/, char** /*argv*/) {
     loadBrandingImages();
     openAudio();
     openFirstController();
-    scanLibrary();
+    // Long notes take a while to check: the title screen shows meanwhile.
+    startLibraryScan();
     scanImports();
     showTitleScreen();
     logStartup("startup: initialization complete");

@@ -4,6 +4,8 @@
 #include "app/dialog_frame.h"
 
 void App::update() {
+    finishLibraryScan(false);  // the start-up scan's list, once its worker is done
+
     // Webcam: the worker stored a picture or an error text before it raised its flag.
     if (camera.thread != nullptr && camera.done.load(std::memory_order_acquire)) {
         SDL_WaitThread(camera.thread, nullptr);

@@ -5,6 +5,7 @@
 #include "library/library_fixtures.h"
 #include "support/app_harness.h"
 #include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -44,6 +45,56 @@ TEST(ScanLibrary, RecreatesAMissingFolderAndNamesUntitledNotesAfterTheUser) {
     app.scanLibrary();
     ASSERT_EQ(app.library.items.size(), 1u);
     EXPECT_EQ(app.library.items[0].title, "Tamberlino by Tamberlino User");
+}
+
+// At start the notes are read on a worker, so that the title shows without waiting for them. The
+// list arrives with the first input that can act (which waits for it), or in the first update after
+// the worker is done, as a scan at start would have left it; motion alone does not wait.
+TEST(StartupScan, TheListArrivesWithTheFirstInputOrOnceTheWorkerIsDone) {
+    testsupport::TempFolder data;
+    std::string folder;
+    {
+        AppHarness first(data.path().string());
+        ASSERT_TRUE(first.start());
+        folder = first.app().library.root + "/" + first.app().library.folder;
+    }
+    writeNote(folder + "/A.dulk", NoteSpec{.title = "a", .noteId = "A000000000000001", .frames = 30});
+    writeNote(folder + "/B.dulk", NoteSpec{.title = "b", .modifiedAt = testsupport::kCreatedAt + 5,
+                                           .noteId = "B000000000000002"});
+    writeNote(folder + "/C.dulk.bak-1", NoteSpec{.title = "c", .noteId = "C000000000000003"});
+    const auto titles = [](const App& app) {
+        std::vector<std::string> out;
+        for (const Item& item : app.library.items) out.push_back(item.title);
+        return out;
+    };
+    const std::vector<std::string> expected = {"b", "a", "c"};
+
+    {
+        AppHarness harness(data.path().string());
+        App& app = harness.app();
+        ASSERT_TRUE(app.init(0, nullptr));
+        // The backup is restored before the start ends, with its log line.
+        EXPECT_TRUE(std::filesystem::exists(folder + "/C.dulk"));
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        harness.push(motion);
+        harness.key(SDLK_RETURN, true);
+        app.poll();
+        EXPECT_FALSE(app.library.pendingScan);
+        EXPECT_EQ(titles(app), expected);
+        EXPECT_NE(app.pad.pressed, 0u);  // and the key is then handled as usual
+    }
+    {
+        AppHarness harness(data.path().string());
+        App& app = harness.app();
+        ASSERT_TRUE(app.init(0, nullptr));
+        for (int i = 0; i < 2000 && app.library.pendingScan; ++i) {
+            harness.frame();
+            SDL_Delay(5);
+        }
+        EXPECT_FALSE(app.library.pendingScan);
+        EXPECT_EQ(titles(app), expected);
+    }
 }
 
 TEST(ScanImports, ListsTheWaitingSoundsAndResetsTheChoice) {

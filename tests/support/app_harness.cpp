@@ -85,6 +85,8 @@ AppHarness::~AppHarness() {
 
 bool AppHarness::start() {
     started_ = app_->init(0, nullptr);
+    // Tests look at the library right after the start, as the program's first input does.
+    if (started_) app_->finishLibraryScan(true);
     return started_;
 }
 
