@@ -22,6 +22,7 @@ inline std::uint32_t nextRandom(std::uint32_t& state) {
     return state;
 }
 
+// Five pen strokes, three pixels wide, in straight segments across the canvas.
 inline void drawStrokes(std::vector<std::uint8_t>& layer, std::uint32_t& state) {
     for (int stroke = 0; stroke < 5; ++stroke) {
         int x = static_cast<int>(nextRandom(state) % 640);

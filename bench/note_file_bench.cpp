@@ -13,6 +13,7 @@
 
 #include <sys/resource.h>
 
+#include "long_note.h"
 #include "note/body_format.h"
 #include "note/ids.h"
 #include "note/signed_file.h"
@@ -22,29 +23,13 @@ namespace {
 
 enum Kind { Empty = 0, Strokes = 1, Noise = 2 };
 
-std::uint32_t nextRandom(std::uint32_t& state) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
+using benchnote::nextRandom;
 
 void fillLayer(std::vector<std::uint8_t>& layer, Kind kind, std::uint32_t& state) {
     if (kind == Noise) {
         for (auto& px : layer) px = static_cast<std::uint8_t>(nextRandom(state));
     } else if (kind == Strokes) {
-        // Five pen strokes, three pixels wide, in straight segments across the canvas.
-        for (int stroke = 0; stroke < 5; ++stroke) {
-            int x = static_cast<int>(nextRandom(state) % 640);
-            int y = static_cast<int>(nextRandom(state) % 360);
-            const auto ink = static_cast<std::uint8_t>(1 + nextRandom(state) % 15);
-            for (int step = 0; step < 200; ++step) {
-                x = std::clamp(x + static_cast<int>(nextRandom(state) % 5) - 2, 1, 638);
-                y = std::clamp(y + static_cast<int>(nextRandom(state) % 5) - 2, 1, 358);
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) layer[(y + dy) * 640 + (x + dx)] = ink;
-            }
-        }
+        benchnote::drawStrokes(layer, state);
     }
 }
 
