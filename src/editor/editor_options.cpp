@@ -23,28 +23,29 @@ void App::renderEditorOptions(int x, int y, int w, int) {
         savePreferences();
     }
     auto onOff = [](bool on) { return std::string(on ? "On" : "Off"); };
-    if (pill("Onion skin: " + onOff(preferences.onionSkin), {x + 58, y + 202, 220, 50}, preferences.onionSkin, 18,
+    // Two columns of 240 under the speed row's ends (58 to 560), 22 apart.
+    if (pill("Onion skin: " + onOff(preferences.onionSkin), {x + 58, y + 202, 240, 50}, preferences.onionSkin, 18,
              "button_on")) {
         preferences.onionSkin = !preferences.onionSkin;
         savePreferences();
     }
-    if (pill("Canvas grid: " + onOff(preferences.grid), {x + 312, y + 202, 220, 50}, preferences.grid, 18,
+    if (pill("Canvas grid: " + onOff(preferences.grid), {x + 320, y + 202, 240, 50}, preferences.grid, 18,
              "button_on")) {
         preferences.grid = !preferences.grid;
         savePreferences();
     }
-    if (pill("Copy to new page: " + onOff(preferences.copyToNewPage), {x + 58, y + 274, 260, 48},
+    if (pill("Copy to new page: " + onOff(preferences.copyToNewPage), {x + 58, y + 274, 240, 48},
              preferences.copyToNewPage, 17, "button_on")) {
         preferences.copyToNewPage = !preferences.copyToNewPage;
         savePreferences();
     }
     const bool loop = open && m.loop;
-    if (pill("Loop: " + onOff(loop), {x + 312, y + 274, 220, 48}, loop, 18, open, "button_on")) {
+    if (pill("Loop: " + onOff(loop), {x + 320, y + 274, 240, 48}, loop, 18, open, "button_on")) {
         m.loop = !m.loop;
         markDirty();
     }
     const bool spinoffs = open && m.allowSpinoffs;
-    if (pill("Allow spin-offs: " + onOff(spinoffs), {x + 58, y + 338, 260, 48}, spinoffs, 17, open, "button_on")) {
+    if (pill("Allow spin-offs: " + onOff(spinoffs), {x + 58, y + 338, 240, 48}, spinoffs, 17, open, "button_on")) {
         m.allowSpinoffs = !m.allowSpinoffs;
         markDirty();
     }

@@ -26,6 +26,14 @@ PhotoRect photoPlacement(int w, int h, int scalePercent, int offsetX, int offset
     return rect;
 }
 
+std::string photoLayerLabel(int layer) {
+    const int index = std::clamp(layer, 0, 3);
+    std::string label = std::string("Layer ") + static_cast<char>('A' + index);
+    if (index == 0) label += " \xC2\xB7 Front";
+    if (index == 3) label += " \xC2\xB7 Back";
+    return label;
+}
+
 bool photoSizeAccepted(std::int64_t w, std::int64_t h) {
     return w >= 1 && h >= 1 && w <= kMaxPhotoSide && h <= kMaxPhotoSide;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "note/model.h"
@@ -31,6 +32,14 @@ struct PhotoRect {
 // Where a w x h photo lies on the 640 x 360 canvas at scalePercent with the given offsets: at 100 %
 // it fits inside the canvas, aspect kept, centred.
 PhotoRect photoPlacement(int w, int h, int scalePercent, int offsetX, int offsetY);
+
+// The layer a photo goes to unless the user picks another: the back one, drawn behind the others
+// (layer 0 is in front), so that a photo never covers or replaces a drawing on the front layer.
+inline constexpr int kPhotoDefaultLayer = 3;
+
+// "Layer A · Front", "Layer B", "Layer C", "Layer D · Back": the letter and, at the two ends, where
+// the layer is drawn.
+std::string photoLayerLabel(int layer);
 
 // Both sides within 1..8192.
 bool photoSizeAccepted(std::int64_t w, std::int64_t h);

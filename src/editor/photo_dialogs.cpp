@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/colors.h"
+#include "editor/photo_convert.h"
 
 void App::renderAddPhoto(int x, int y, int w, int) {
     modalTitle("Add a Photo", x, y, w);
@@ -25,8 +26,9 @@ void App::renderUploadPhoto(int x, int y, int w, int) {
         centered("Starting the local photo server\xE2\x80\xA6", x + 42, y + 108, w - 84, 40, 18, GRAY, false);
     } else {
         if (!upload.address.empty()) centered(upload.address, x + 42, y + 94, w - 84, 36, 19, INK, false);
-        if (upload.server.isConnected()) centered("Connected", x + 70, y + 139, 200, 34, 19, GREEN, true);
-        else centered("Code  " + upload.code, x + 70, y + 139, 300, 34, 19, ORANGE, true);
+        if (upload.server.isReceiving()) centered("Receiving a photo\xE2\x80\xA6", x + 42, y + 139, w - 84, 34, 19, GREEN, true);
+        else if (upload.server.isConnected()) centered("Connected", x + 42, y + 139, w - 84, 34, 19, GREEN, true);
+        else centered("Code  " + upload.code, x + 42, y + 139, w - 84, 34, 19, ORANGE, true);
     }
     centered("Open this address on your PC to choose an image and set", x + 42, y + 202, w - 84, 28, 16, GRAY, false);
     centered("size, position, layer, color mode and dithering.", x + 42, y + 229, w - 84, 28, 16, GRAY, false);
@@ -51,8 +53,9 @@ void App::renderImportImage(int x, int y, int w, int) {
     }
     drawList.setClip(nullptr);
 
-    const std::string layerName = std::string("Layer ") + static_cast<char>('A' + std::clamp(photo.layer, 0, 3));
-    if (pill(layerName, {x + 404, y + 78, 188, 42}, false, 17, "button_on")) photo.layer = (photo.layer + 1) % 4;
+    if (pill(editor::photoLayerLabel(photo.layer), {x + 404, y + 78, 188, 42}, false, 17, "button_on")) {
+        photo.layer = (photo.layer + 1) % 4;
+    }
     if (pill(photo.greyscale ? "Greyscale" : "Colour", {x + 404, y + 130, 188, 42}, false, 17, "button_on")) {
         photo.greyscale = !photo.greyscale;
     }

@@ -124,7 +124,7 @@ void App::previewDesktopPhoto(SDL_Surface* surface, bool fromCamera) {
     photo.scalePercent = 100;
     photo.offsetX = 0;
     photo.offsetY = 0;
-    photo.layer = editor.layer;
+    photo.layer = editor::kPhotoDefaultLayer;
     modal = Modal::ImportImage;
 }
 

@@ -83,6 +83,11 @@ void consumePhoto(App& app) {
 }  // namespace
 
 void App::consumeAudioUpload() {
+    // Once a browser has paired, the line says what to do next instead of asking for the code.
+    if (upload.status == kEnterCodeStatus && upload.server.isConnected()) {
+        upload.status = upload.photoMode ? "Connected. Choose a picture on the other device and upload it."
+                                         : "Connected. Choose a sound on the other device and upload it.";
+    }
     int slot = -1;
     if (!upload.server.takeCompletedUpload(slot)) return;
     if (slot == kPhotoSlot) consumePhoto(*this);

@@ -26,11 +26,13 @@ struct AudioUploadServer::ServerState {
     std::atomic<std::uint32_t> pairedAddress{0};  // written before connected is set
     std::atomic<std::int32_t> completedSlot{-1};
     std::atomic<UploadStatus> status{UploadStatus::Idle};
+    std::atomic<int> receiving{0};  // uploads whose body is arriving
     bool photoMode = false;
     std::string bindAddress;
     std::string uploadDir;
     std::string assetsDir;
     std::string noteName;
+    std::string appName;
     std::string code;
     std::string token;
     std::uint64_t run = 0;
@@ -129,10 +131,20 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 int createFile(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }
 
+// Counts an upload as arriving for as long as it lives, for the app's "receiving" line.
+struct Receiving {
+    explicit Receiving(ServerState& state) : count(state.receiving) { ++count; }
+    ~Receiving() { --count; }
+    Receiving(const Receiving&) = delete;
+    Receiving& operator=(const Receiving&) = delete;
+    std::atomic<int>& count;
+};
+
 // Streams the body to the file: first what came with the head, then the socket in large pieces,
 // each filled by as many receives as it takes and written with one write(), under the body pace.
 // prefix receives the first bytes for the container check. True when all `length` bytes were written.
 bool receiveBody(Connection& c, int fd, std::string_view buffered, std::uint64_t length, std::string* prefix) {
+    const Receiving arriving(c.state);
     c.bodyPending = false;
     const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(buffered.size(), length));
     auto keepPrefix = [prefix](const char* data, std::size_t size) {
@@ -201,7 +213,7 @@ void storeUpload(Connection& c, int track, std::string_view buffered, std::uint6
         return;
     }
     publish(c.state, track);
-    respondText(c.socket, 200, "OK", "WAV received by Dorvel. Importing now.");
+    respondText(c.socket, 200, "OK", "WAV received by " + c.state.appName + ". Importing now.");
     if (hadEarlier) {
         // The whole body was read, so the half-close ends the reply for the browser at once.
         ::shutdown(c.socket, SHUT_WR);
@@ -253,7 +265,7 @@ void storePhotoUpload(Connection& c, std::string_view buffered, std::uint64_t le
         return;
     }
     publish(c.state, kPhotoSlot);
-    respondText(c.socket, 200, "OK", "Photo received by Dorvel. Importing now.");
+    respondText(c.socket, 200, "OK", "Photo received by " + c.state.appName + ". Importing now.");
 }
 
 // The checks every upload passes before its body is read, in their order.
@@ -354,7 +366,8 @@ void route(Connection& c, const transfer::RequestHead& head, std::string_view bu
     const std::string& method = head.method;
     const std::string& path = head.path;
     if (method == "GET" && path == "/") {
-        const std::string page = brandedPage(c.state.photoMode ? kPhotoPage : kSoundPage, c.state.noteName);
+        const std::string page =
+            brandedPage(c.state.photoMode ? kPhotoPage : kSoundPage, c.state.noteName, c.state.appName);
         respond(c.socket, 200, "OK", "text/html; charset=utf-8", page.data(), page.size(), true);
         return;
     }
@@ -374,7 +387,7 @@ void route(Connection& c, const transfer::RequestHead& head, std::string_view bu
         return;
     }
     if (!tokenAccepted(c, head)) {
-        respondText(c.socket, 403, "Forbidden", "Connect to Tamberlino Studio first.");
+        respondText(c.socket, 403, "Forbidden", "Connect to " + c.state.appName + " first.");
         return;
     }
     if (status) {
@@ -429,7 +442,7 @@ AudioUploadServer::~AudioUploadServer() { stop(); }
 
 bool AudioUploadServer::start(const std::string& bindAddress, const std::string& uploadDir,
                               const std::string& assetsDir, const std::string& code, std::string& error,
-                              bool photoMode, const std::string& noteName) {
+                              bool photoMode, const std::string& noteName, const std::string& appName) {
     stop();
     if (!transfer::initialize() || !transfer::isPairingCode(code) || uploadDir.empty()) {
         error = "Invalid upload server configuration.";
@@ -443,6 +456,7 @@ bool AudioUploadServer::start(const std::string& bindAddress, const std::string&
         fresh->assetsDir = assetsDir;
         fresh->code = code;
         fresh->noteName = noteName;
+        fresh->appName = appName.empty() ? std::string("Tamberlino Studio") : appName;
         fresh->run = ++lastRun;
     } catch (const std::bad_alloc&) {
         delete fresh;
@@ -493,6 +507,8 @@ bool AudioUploadServer::isConnected() const { return state && state->connected.l
 transfer::PairingLock AudioUploadServer::pairingLock() const {
     return state ? state->guard.lock() : transfer::PairingLock::None;
 }
+
+bool AudioUploadServer::isReceiving() const { return state && state->receiving.load() > 0; }
 
 std::uint64_t AudioUploadServer::runNumber() const { return state ? state->run : 0; }
 

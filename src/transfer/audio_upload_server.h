@@ -23,9 +23,11 @@ public:
 
     // Starts a new run (stopping any earlier one) on bindAddress:8766, storing uploads in uploadDir
     // and serving the font from assetsDir. code is "ddd-ddd". photoMode serves the photo page and
-    // opens the photo route; noteName fills the pages. False with a message in error on failure.
+    // opens the photo route; noteName and appName fill the pages and appName the replies. False with
+    // a message in error on failure.
     bool start(const std::string& bindAddress, const std::string& uploadDir, const std::string& assetsDir,
-               const std::string& code, std::string& error, bool photoMode, const std::string& noteName);
+               const std::string& code, std::string& error, bool photoMode, const std::string& noteName,
+               const std::string& appName = "Tamberlino Studio");
     void stop();
 
     bool isRunning() const;
@@ -33,6 +35,8 @@ public:
     // Whether wrong codes have locked pairing for some addresses or for everyone; only a new start
     // (a new code) unlocks it.
     transfer::PairingLock pairingLock() const;
+    // An upload's body is arriving.
+    bool isReceiving() const;
     // A number that no other run of this process shares; 0 while stopped. Lets the app tell an
     // upload it took from one run apart from the uploads of a later one.
     std::uint64_t runNumber() const;

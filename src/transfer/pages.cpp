@@ -11,7 +11,7 @@ constexpr std::string_view kHeadStart = R"PAGE(<!doctype html>
 <meta name="viewport" content="width=device-width, initial-scale=1">
 )PAGE";
 
-constexpr std::string_view kStyle = R"PAGE(<style>
+constexpr std::string_view kStyleStart = R"PAGE(<style>
 @font-face { font-family: "Interface"; src: url("/assets/font"); }
 * { box-sizing: border-box; }
 body { margin: 0; font-family: "Interface", sans-serif; background: #fff3e6; color: #1c1e23; }
@@ -22,7 +22,9 @@ h1 { color: #ff751e; font-size: 30px; margin: 8px 0 18px; }
 label { display: block; margin: 14px 0 6px; font-weight: bold; }
 input, select, button { font: inherit; font-size: 18px; }
 select, input[type="file"] { width: 100%; }
-#code { font-size: 34px; letter-spacing: 4px; width: 9ch; text-align: center; padding: 8px; border: 2px solid #e2e6f2; border-radius: 14px; }
+)PAGE";
+
+constexpr std::string_view kStyleEnd = R"PAGE(
 button { margin-top: 18px; background: #ff751e; color: #fff; border: 0; border-radius: 999px; padding: 12px 26px; cursor: pointer; }
 button:disabled { background: #8c9196; cursor: default; }
 .status { min-height: 1.5em; margin-top: 14px; }
@@ -31,9 +33,10 @@ button:disabled { background: #8c9196; cursor: default; }
 canvas { width: 100%; height: auto; border-radius: 12px; background: repeating-conic-gradient(#e2e6f2 0% 25%, #fff 0% 50%) 0 0 / 20px 20px; }
 .row { display: flex; gap: 12px; align-items: center; }
 .row input[type="range"] { flex: 1; }
+.hint { color: #8c9196; font-size: 15px; margin: 6px 0 0; }
 footer { color: #8c9196; text-align: center; font-size: 14px; }
 </style></head>
-<body><main>
+<body data-app="{{APP}}"><main>
 )PAGE";
 
 constexpr std::string_view kPairStart = R"PAGE(<section id="pairPanel" class="panel">
@@ -49,6 +52,7 @@ constexpr std::string_view kPairEnd = R"PAGE(</p>
 constexpr std::string_view kCommonScript = R"PAGE(<script>
 'use strict';
 const $ = (id) => document.getElementById(id);
+const appName = document.body.dataset.app;
 let token = '';
 let pairing = false;
 let lastTried = '';
@@ -74,25 +78,48 @@ async function connect(code) {
     const text = (await reply.text()).trim();
     if (reply.ok && /^[0-9a-f]{64}$/.test(text)) {
       token = text;
+      show($('pairStatus'), '');
       $('pairPanel').classList.add('hidden');
       $('uploadPanel').classList.remove('hidden');
     } else {
       show($('pairStatus'), text || 'Could not connect. Check the code and try again.', 'error');
     }
   } catch (error) {
-    show($('pairStatus'), 'Could not reach the app. Keep the transfer window open on your computer.', 'error');
+    show($('pairStatus'), 'Could not reach ' + appName + '. Keep the transfer window open on your computer.', 'error');
   } finally {
     pairing = false;
   }
 }
 
-function authorized(path, options) {
-  const request = Object.assign({}, options || {});
-  request.headers = Object.assign({ 'Authorization': 'Bearer ' + token }, request.headers || {});
-  return fetch(path, request);
+// The app forgets this page's session when its transfer window is closed or opened again (with a
+// new code): the code field comes back, and what was chosen on the page stays for the next upload.
+class SessionEnded extends Error {}
+
+function sessionEnded() {
+  token = '';
+  lastTried = '';
+  codeInput.value = '';
+  $('uploadPanel').classList.add('hidden');
+  $('pairPanel').classList.remove('hidden');
+  show(statusLine, '');
+  show($('pairStatus'), 'This page was disconnected: the transfer window in ' + appName +
+    ' was closed or opened again. Enter the code it shows now.', 'error');
+  codeInput.focus();
 }
 
-// Polls the app's progress every 250 ms: 'imported', 'rejected', 'closed' or 'timeout'.
+// A request with the session token; throws SessionEnded when the app no longer knows the session.
+async function authorized(path, options) {
+  const request = Object.assign({}, options || {});
+  request.headers = Object.assign({ 'Authorization': 'Bearer ' + token }, request.headers || {});
+  const reply = await fetch(path, request);
+  if (reply.status === 403) {
+    sessionEnded();
+    throw new SessionEnded();
+  }
+  return reply;
+}
+
+// Polls the app's progress every 250 ms: 'imported', 'rejected', 'closed', 'ended' or 'timeout'.
 async function waitForImport(limit) {
   for (let i = 0; i < limit; ++i) {
     await new Promise((resolve) => setTimeout(resolve, 250));
@@ -100,7 +127,7 @@ async function waitForImport(limit) {
     try {
       reply = await authorized('/api/status');
     } catch (error) {
-      return 'closed';
+      return error instanceof SessionEnded ? 'ended' : 'closed';
     }
     if (!reply.ok) return 'closed';
     const text = (await reply.text()).trim();
@@ -112,7 +139,7 @@ async function waitForImport(limit) {
 const statusLine = $('status');
 const sendButton = $('send');
 function fail(text) { show(statusLine, text, 'error'); }
-const closedText = 'The transfer window in the app was closed before the import finished.';
+const closedText = 'The transfer window in ' + appName + ' was closed before the import finished.';
 </script>
 )PAGE";
 
@@ -126,7 +153,7 @@ constexpr std::string_view kSoundBody = R"PAGE(<title>Audio upload</title>
 constexpr std::string_view kSoundMain = R"PAGE(<h1>Audio upload</h1>
 )PAGE";
 
-constexpr std::string_view kSoundPairText = "Enter the code shown in the app to send a sound into your {{NOTE}}.";
+constexpr std::string_view kSoundPairText = "Enter the code shown in {{APP}} to send a sound into your {{NOTE}}.";
 
 constexpr std::string_view kSoundPanel = R"PAGE(<section id="uploadPanel" class="panel hidden">
 <label for="track">Track</label>
@@ -213,20 +240,20 @@ async function uploadSound() {
     });
     text = (await reply.text()).trim();
   } catch (error) {
-    fail('The upload did not reach the app.');
+    if (!(error instanceof SessionEnded)) fail('The upload did not reach ' + appName + '.');
     return;
   }
-  if (!reply.ok) { fail(text || 'The app refused the upload.'); return; }
+  if (!reply.ok) { fail(text || appName + ' refused the upload.'); return; }
   show(statusLine, addingText);
   const outcome = await waitForImport(60);
   if (outcome === 'imported') {
     show(statusLine, addedText + (trimmed ? ' It was trimmed to ' + limit + ' seconds.' : ''), 'ok');
   } else if (outcome === 'rejected') {
-    fail('The app could not add this sound.');
+    fail(appName + ' could not add this sound.');
   } else if (outcome === 'closed') {
     fail(closedText);
-  } else {
-    fail('The app did not finish adding the sound in time.');
+  } else if (outcome === 'timeout') {
+    fail(appName + ' did not finish adding the sound in time.');
   }
 }
 
@@ -245,7 +272,7 @@ constexpr std::string_view kPhotoBody = R"PAGE(<title>Photo import</title>
 constexpr std::string_view kPhotoMain = R"PAGE(<h1>Photo Import</h1>
 )PAGE";
 
-constexpr std::string_view kPhotoPairText = "Enter the code shown in the app to send a photo into your {{NOTE}}.";
+constexpr std::string_view kPhotoPairText = "Enter the code shown in {{APP}} to send a photo into your {{NOTE}}.";
 
 constexpr std::string_view kPhotoPanel = R"PAGE(<section id="uploadPanel" class="panel hidden">
 <label for="file">Picture (PNG, JPEG or WebP)</label>
@@ -259,8 +286,9 @@ constexpr std::string_view kPhotoPanel = R"PAGE(<section id="uploadPanel" class=
 <label for="ink">Ink colour</label>
 <input id="ink" type="color" value="#171717">
 <label for="layer">Layer</label>
-<select id="layer"><option value="0">A · Back</option><option value="1">B</option><option value="2">C</option><option value="3">D · Front</option></select>
-<label for="size">Size (percent)</label>
+<select id="layer"><option value="0">A · Front</option><option value="1">B</option><option value="2">C</option><option value="3" selected>D · Back</option></select>
+<p class="hint">The photo replaces this layer of the current frame. A is drawn in front of the others and D behind them, so the back layer keeps a drawing on A in view.</p>
+<label for="size">Size (percent of the size that fits)</label>
 <div class="row"><input id="size" type="range" min="25" max="200" value="100"><output id="sizeValue">100</output></div>
 <label for="x">Position X</label>
 <div class="row"><input id="x" type="range" min="-300" max="300" value="0"><output id="xValue">0</output></div>
@@ -283,11 +311,13 @@ let picture = null;
 function option(id) { return $(id).value; }
 function number(id) { return Number($(id).value); }
 
-// Places, thresholds and dithers the picture; returns the RGBA pixels that are sent.
+// Places, thresholds and dithers the picture; returns the RGBA pixels that are sent. At 100 % the
+// picture fits the canvas whole, its sides kept in proportion; Size scales that fit.
 function render() {
   context.clearRect(0, 0, width, height);
   if (picture) {
-    const scale = number('size') / 100;
+    const fit = Math.min(width / picture.width, height / picture.height);
+    const scale = fit * number('size') / 100;
     const w = picture.width * scale;
     const h = picture.height * scale;
     context.imageSmoothingEnabled = true;
@@ -363,20 +393,20 @@ async function uploadPhoto() {
     });
     text = (await reply.text()).trim();
   } catch (error) {
-    fail('The upload did not reach the app.');
+    if (!(error instanceof SessionEnded)) fail('The upload did not reach ' + appName + '.');
     return;
   }
-  if (!reply.ok) { fail(text || 'The app refused the upload.'); return; }
+  if (!reply.ok) { fail(text || appName + ' refused the upload.'); return; }
   show(statusLine, 'Adding the photo...');
   const outcome = await waitForImport(80);
   if (outcome === 'imported') {
     show(statusLine, 'Photo added to the Tamberlino.', 'ok');
   } else if (outcome === 'rejected') {
-    fail('The app could not add this photo.');
+    fail(appName + ' could not add this photo.');
   } else if (outcome === 'closed') {
     fail(closedText);
-  } else {
-    fail('The app did not finish adding the photo in time.');
+  } else if (outcome === 'timeout') {
+    fail(appName + ' did not finish adding the photo in time.');
   }
 }
 
@@ -461,14 +491,17 @@ std::string fillPlaceholders(std::string_view page, std::initializer_list<Placeh
     return out;
 }
 
-const std::string kSoundPage = concat({kHeadStart, kSoundBody, kStyle, kSoundMain, kPairStart, kSoundPairText,
-                                       kPairEnd, kSoundPanel, kFooterEnd, kCommonScript, kSoundScript});
+const std::string kSoundPage =
+    concat({kHeadStart, kSoundBody, kStyleStart, kCodeFieldStyle, kStyleEnd, kSoundMain, kPairStart, kSoundPairText,
+            kPairEnd, kSoundPanel, kFooterEnd, kCommonScript, kSoundScript});
 
-const std::string kPhotoPage = concat({kHeadStart, kPhotoBody, kStyle, kPhotoMain, kPairStart, kPhotoPairText,
-                                       kPairEnd, kPhotoPanel, kFooterEnd, kCommonScript, kPhotoScript});
+const std::string kPhotoPage =
+    concat({kHeadStart, kPhotoBody, kStyleStart, kCodeFieldStyle, kStyleEnd, kPhotoMain, kPairStart, kPhotoPairText,
+            kPairEnd, kPhotoPanel, kFooterEnd, kCommonScript, kPhotoScript});
 
-std::string brandedPage(std::string page, std::string_view noteWord) {
+std::string brandedPage(std::string page, std::string_view noteWord, std::string_view appName) {
     const std::string_view word = noteWord.empty() ? std::string_view("Tamberlino") : noteWord;
+    const std::string_view app = appName.empty() ? std::string_view("Tamberlino Studio") : appName;
     replaceAll(page, "' </style></head>", "</style></head>");
     replaceAll(page, "'Adding audio to the {{NOTE}}…'", "'Adding audio to the {{NOTE_JS}}…'");
     replaceAll(page, "'Audio added to the {{NOTE}}.'", "'Audio added to the {{NOTE_JS}}.'");
@@ -476,5 +509,6 @@ std::string brandedPage(std::string page, std::string_view noteWord) {
 
     const std::string markup = htmlEscape(word);
     const std::string script = scriptForm(word);
-    return fillPlaceholders(page, {{"{{NOTE}}", markup}, {"{{NOTE_JS}}", script}});
+    const std::string appMarkup = htmlEscape(app);
+    return fillPlaceholders(page, {{"{{NOTE}}", markup}, {"{{NOTE_JS}}", script}, {"{{APP}}", appMarkup}});
 }

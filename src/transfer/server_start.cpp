@@ -8,7 +8,6 @@
 namespace {
 
 constexpr const char* kNoNetwork = "Connect this PC to a private local network first.";
-constexpr const char* kEnterCode = "Enter the code on the other device.";
 
 // The LAN address and a fresh pairing code; false, with the reason in status, when either is missing.
 bool addressAndCode(std::string& status, const char* codeFailure, std::string& lan, std::string& code) {
@@ -42,7 +41,7 @@ bool startPortal(App& app) {
     }
     app.portal.code = code;
     app.portal.address = pageAddress(lan, BrandingConfigServer::kPort);
-    app.portal.status = kEnterCode;
+    app.portal.status = kEnterCodeStatus;
     return true;
 }
 
@@ -58,14 +57,15 @@ bool startTransferPage(App& app, bool photo) {
     std::string code;
     if (!addressAndCode(app.upload.status, "Could not create a secure upload code.", lan, code)) return false;
     std::string error;
-    if (!app.upload.server.start(lan, app.importDir, app.assetDir, code, error, photo, app.branding.noteWord)) {
+    if (!app.upload.server.start(lan, app.importDir, app.assetDir, code, error, photo, app.branding.noteWord,
+                                 app.branding.appName)) {
         app.upload.status = error.empty() ? "Could not start the local upload page." : error;
         return false;
     }
     app.upload.code = code;
     app.upload.address = pageAddress(lan, AudioUploadServer::kPort);
     app.upload.photoMode = photo;
-    app.upload.status = kEnterCode;
+    app.upload.status = kEnterCodeStatus;
     return true;
 }
 

@@ -8,6 +8,9 @@
 
 #include "transfer/audio_upload_server.h"
 
+// The transfer page's status line while it waits for a browser to pair.
+inline constexpr const char* kEnterCodeStatus = "Enter the code on the other device.";
+
 // Which LAN server a start request is for.
 enum class ServerStartTask : std::int32_t { None = 0, SoundPage = 1, PhotoPage = 2, BrandingPortal = 3 };
 

@@ -38,4 +38,22 @@ TEST_F(EditorOptions, WithoutANoteLoopAndSpinOffsDoNotReact) {
     EXPECT_NE(app().preferences.grid, grid);
 }
 
+// The two columns of pills leave a gap between them: a press there changes nothing, and a press
+// just inside either edge changes only that pill.
+TEST_F(EditorOptions, TheColumnsOfPillsDoNotOverlap) {
+    openNote(1);
+    app().modal = Modal::EditorOptions;
+    const bool copy = app().preferences.copyToNewPage;
+    const bool loop = app().note.document.metadata.loop;
+    click(309, 274 + 24);
+    EXPECT_EQ(app().preferences.copyToNewPage, copy);
+    EXPECT_EQ(app().note.document.metadata.loop, loop);
+    click(296, 274 + 24);
+    EXPECT_NE(app().preferences.copyToNewPage, copy);
+    EXPECT_EQ(app().note.document.metadata.loop, loop);
+    click(322, 274 + 24);
+    EXPECT_NE(app().note.document.metadata.loop, loop);
+    EXPECT_NE(app().preferences.copyToNewPage, copy);
+}
+
 }  // namespace

@@ -134,3 +134,15 @@ TEST(ConvertRows, ATransferPhotoNeverTouchesTheOuterColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Layer 0 is drawn on top, so the labels say A is in front and D at the back.
+TEST(PhotoLayerLabel, NamesTheEndsByWhereTheyAreDrawn) {
+    const std::pair<int, const char*> cases[] = {{0, "Layer A \xC2\xB7 Front"}, {1, "Layer B"}, {2, "Layer C"},
+                                                 {3, "Layer D \xC2\xB7 Back"}};
+    for (const auto& [layer, label] : cases) EXPECT_EQ(editor::photoLayerLabel(layer), label) << layer;
+    EXPECT_EQ(editor::kPhotoDefaultLayer, 3);
+}
+
+}  // namespace

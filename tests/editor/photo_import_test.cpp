@@ -49,7 +49,7 @@ TEST_F(PhotoImport, UseImageOnLayerCConvertsInNinetyUpdatesAndOneUndoRestoresC) 
     pixel(5, 5, 1, 2) = 7;  // what layer C held before
     app().previewDesktopPhoto(picture(1280, 720), false);
     ASSERT_EQ(app().modal, Modal::ImportImage);
-    EXPECT_EQ(app().photo.layer, 0);
+    EXPECT_EQ(app().photo.layer, 3);
     app().photo.layer = 2;
     app().usePhotoImage();
     EXPECT_EQ(app().editor.layer, 2);
@@ -65,6 +65,23 @@ TEST_F(PhotoImport, UseImageOnLayerCConvertsInNinetyUpdatesAndOneUndoRestoresC) 
     EXPECT_EQ(app().editor.layer, 2);
     EXPECT_EQ(pixel(5, 5, 1, 2), 7);
     EXPECT_EQ(pixel(300, 5, 1, 2), 0);
+}
+
+// New notes draw on layer A, which is drawn in front: a photo taken with the dialog's defaults goes
+// to the back layer and leaves that drawing as it was, in view in front of the photo.
+TEST_F(PhotoImport, ADefaultPhotoLandsBehindTheDrawingOnLayerA) {
+    openNote(1);
+    editor_test::makeSavable(app());
+    app().editor.layer = 0;
+    for (int x = 100; x < 140; ++x) pixel(x, 200, 0, 0) = 4;
+    const std::vector<std::uint8_t> drawing = app().note.document.frames[0].layers[0];
+    app().previewDesktopPhoto(picture(1280, 720), false);
+    ASSERT_EQ(app().modal, Modal::ImportImage);
+    app().usePhotoImage();
+    convertAll();
+    EXPECT_EQ(app().toast.text, "Photo imported to layer D");
+    EXPECT_EQ(app().note.document.frames[0].layers[0], drawing);
+    EXPECT_NE(pixel(120, 200, 0, 3), 0);  // the photo, behind the line
 }
 
 TEST_F(PhotoImport, NoKeyIsHandledUntilTheConversionEnds) {
@@ -225,7 +242,7 @@ TEST_F(PhotoImport, TheImportImageControlsCycleAndClamp) {
     for (int i = 0; i < 17; ++i) click(93 + 20, 294 + 20);
     EXPECT_EQ(app().photo.offsetX, 320);
     click(404 + 50, 78 + 20);
-    EXPECT_EQ(app().photo.layer, 1);
+    EXPECT_EQ(app().photo.layer, 0);
     click(285 + 40, 294 + 20);
     EXPECT_EQ(app().photo.offsetX, 0);
     click(444 + 50, 390 + 20);  // Cancel

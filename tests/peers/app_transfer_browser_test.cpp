@@ -3,6 +3,8 @@
 // pairs with the code the dialog shows and sends a sound or a photo while the app runs its frames.
 #include <gtest/gtest.h>
 
+#include <SDL_image.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -95,9 +97,11 @@ protected:
     // Runs the page driver while the app keeps updating; beforeUpdate runs ahead of every update.
     std::map<std::string, std::string> drive(const std::string& kind, const std::string& choice,
                                              const std::function<void()>& beforeUpdate = [] {}) {
+        const std::string shots = std::string(TEST_BUILD_DIR) + "/screenshots";
+        std::filesystem::create_directories(shots);
         const testsupport::DriverRun run = testsupport::runDriverWhile(
             {NODE_PROGRAM, std::string(PEER_DIR) + "/app_transfer.mjs", kind, app().upload.address + "/",
-             app().upload.code, choice},
+             app().upload.code, choice, work.path().string(), shots},
             work.file("driver.txt"), [&] {
                 beforeUpdate();
                 step();
@@ -172,6 +176,90 @@ TEST_F(AppTransferBrowser, APhotoSentForLayerDLandsInTheCurrentFrameAndUndoes) {
     EXPECT_TRUE(transferFiles().empty());
     app().undo();
     EXPECT_EQ(app().note.document.frames[1].layers[3], before);
+}
+
+// New notes draw on layer A, which is drawn in front of the others. A phone that sends a photo with
+// the page's defaults puts it on the back layer: the drawing stays whole, in front of the photo.
+TEST_F(AppTransferBrowser, APhotoWithThePagesDefaultsLandsBehindTheDrawingOnLayerA) {
+    openNote(2, 1);
+    for (int x = 100; x < 200; ++x) app().note.document.frames[1].layers[0][180 * 640 + x] = 4;
+    const std::vector<std::uint8_t> drawing = app().note.document.frames[1].layers[0];
+    startPhotoPage();
+    auto report = drive("phone", "-");
+    EXPECT_EQ(report["codeFieldFits"], "true");
+    EXPECT_EQ(report["layerShown"], "\"D \xC2\xB7 Back\"");
+    EXPECT_EQ(report["verdict"], "\"status ok\"") << report["statusLine"];
+    EXPECT_EQ(app().toast.text, "Photo imported to layer D");
+    EXPECT_EQ(app().note.document.frames[1].layers[0], drawing);
+    EXPECT_NE(app().note.document.frames[1].layers[3][180 * 640 + 150], 0);  // the photo, behind the line
+    // The dialog after the photo: the address, "Connected" under it, and the outcome.
+    screenshot("upload_photo_dialog_connected");
+    EXPECT_EQ(app().upload.status, "Photo added to your Tamberlino.");
+}
+
+// A camera's picture is far larger than the canvas: at the default size it fits the page's canvas
+// whole (600 x 360), as the desktop import fits at 100 %.
+TEST_F(AppTransferBrowser, A4000By3000JpegFitsTheCanvasWholeAtTheDefaultSize) {
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 4000, 3000, 32, SDL_PIXELFORMAT_ABGR8888);
+    ASSERT_NE(picture, nullptr);
+    SDL_FillRect(picture, nullptr, 0xFFDC1E1Eu);
+    const SDL_Rect inner{100, 100, 3800, 2800};
+    SDL_FillRect(picture, &inner, 0xFF1E1EDCu);
+    ASSERT_EQ(IMG_SaveJPG(picture, work.file("large.jpg").c_str(), 90), 0) << IMG_GetError();
+    SDL_FreeSurface(picture);
+    openNote(1, 0);
+    startPhotoPage();
+    auto report = drive("fit", "-");
+    EXPECT_EQ(report["size"], "\"100\"");
+    EXPECT_EQ(report["verdict"], "\"status ok\"") << report["statusLine"];
+    // 4000 x 3000 at 0.12 is 480 x 360, centred on the page's canvas at x 60, which the app places at
+    // canvas column 20: the picture covers columns 80 to 559 and every row.
+    const auto& layer = app().note.document.frames[0].layers[3];
+    for (int y : {0, 180, 359}) {
+        EXPECT_EQ(layer[y * 640 + 79], 0) << y;
+        EXPECT_NE(layer[y * 640 + 80], 0) << y;
+        EXPECT_NE(layer[y * 640 + 559], 0) << y;
+        EXPECT_EQ(layer[y * 640 + 560], 0) << y;
+    }
+    EXPECT_NE(layer[320], 0);
+    EXPECT_NE(layer[359 * 640 + 320], 0);
+}
+
+// Closing the dialog and opening it again ends the page's session (a new code and token): the page
+// offers the code field again, keeps the chosen picture, pairs with the new code and sends.
+TEST_F(AppTransferBrowser, AfterTheDialogIsReopenedThePageAsksForTheNewCodeAndSendsAgain) {
+    openNote(1, 0);
+    startPhotoPage();
+    const std::string firstCode = app().upload.code;
+    bool reopened = false;
+    std::uint32_t lastLook = 0;
+    auto report = drive("reopen", "-", [&] {
+        if (reopened || SDL_GetTicks() - lastLook < 100) return;
+        lastLook = SDL_GetTicks();
+        const auto output = testsupport::readFileBytes(work.file("driver.txt"));
+        if (std::string(output.begin(), output.end()).find("reopen=") == std::string::npos) return;
+        reopened = true;
+        app().closePhotoDialog(false);
+        step();
+        for (int attempt = 0; attempt < 20 && !app().upload.server.isRunning(); ++attempt) {
+            app().closeModal();
+            app().modal = Modal::AddPhoto;
+            editor_test::panelClick(app(), 100, 230, [this](int px, int py, int w, int h) {
+                app().renderAddPhoto(px, py, w, h);
+            });
+            step();
+        }
+        testsupport::writeFileBytes(work.file("code.txt"),
+                                    std::vector<std::uint8_t>(app().upload.code.begin(), app().upload.code.end()));
+    });
+    ASSERT_TRUE(reopened);
+    EXPECT_NE(app().upload.code, firstCode);
+    EXPECT_NE(report["pairStatus"].find("was closed or opened again. Enter the code it shows now."), std::string::npos)
+        << report["pairStatus"];
+    EXPECT_EQ(report["uploadPanelHidden"], "true");
+    EXPECT_EQ(report["pictureKept"], "true");
+    EXPECT_EQ(report["verdict"], "\"status ok\"") << report["statusLine"];
+    EXPECT_EQ(app().toast.text, "Photo imported to layer D");
 }
 
 struct Rejection {

@@ -6,9 +6,11 @@ import { chromium } from 'playwright-core';
 
 export const chromiumPath = '/usr/bin/chromium';
 
-export async function launchBrowser() {
+// options are added to the context's (a phone's viewport and touch, for instance).
+export async function launchBrowser(options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tamberlino-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
+    ...options,
     executablePath: chromiumPath,
     headless: true,
     args: [

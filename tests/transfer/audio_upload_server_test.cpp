@@ -52,11 +52,11 @@ protected:
     void TearDown() override { server.stop(); }
 
     // Starts on a free random loopback address; the port is always 8766.
-    void start(bool photoMode = false, const std::string& note = "Flip") {
+    void start(bool photoMode = false, const std::string& note = "Flip", const std::string& app = "Tamberlino Studio") {
         std::string error;
         for (int attempt = 0; attempt < 40; ++attempt) {
             address = loopback::randomAddress();
-            if (server.start(address, uploads.string(), assets.string(), kCode, error, photoMode, note)) return;
+            if (server.start(address, uploads.string(), assets.string(), kCode, error, photoMode, note, app)) return;
         }
         FAIL() << error;
     }
@@ -102,7 +102,7 @@ const std::string kPhotoOptions =
 
 TEST_F(TransferServer, ServesThePageWithItsPolicyByteForByte) {
     start(false, "Fl<i>p");
-    const std::string page = brandedPage(kSoundPage, "Fl<i>p");
+    const std::string page = brandedPage(kSoundPage, "Fl<i>p", "Tamberlino Studio");
     EXPECT_EQ(send("GET / HTTP/1.1\r\nHost: " + address + ":8766\r\n\r\n"),
               "HTTP/1.1 200 OK\r\n"
               "Content-Type: text/html; charset=utf-8\r\n"
@@ -117,7 +117,7 @@ TEST_F(TransferServer, ServesThePageWithItsPolicyByteForByte) {
               "\r\n" + page);
     server.stop();
     start(true);
-    EXPECT_EQ(loopback::bodyOf(send("GET / HTTP/1.0\r\n\r\n")), brandedPage(kPhotoPage, "Flip"));
+    EXPECT_EQ(loopback::bodyOf(send("GET / HTTP/1.0\r\n\r\n")), brandedPage(kPhotoPage, "Flip", "Tamberlino Studio"));
 }
 
 TEST_F(TransferServer, AnswersEveryOtherRouteOfTheTable) {
@@ -278,7 +278,7 @@ TEST_P(SoundUploadChecks, AnswerInTheirOrder) {
     const std::string reply = send(soundRequest(c.track, wavBody(c.size), c.type));
     int slot = -1;
     if (c.reply.empty()) {
-        EXPECT_EQ(reply, textReply("200 OK", "WAV received by Dorvel. Importing now."));
+        EXPECT_EQ(reply, textReply("200 OK", "WAV received by Tamberlino Studio. Importing now."));
         EXPECT_EQ(readFile(uploads / ("audio-transfer-" + c.track + ".wav")), wavBody(c.size));
         EXPECT_TRUE(server.takeCompletedUpload(slot));
         EXPECT_EQ(slot, c.track[0] - '0');
@@ -349,7 +349,7 @@ TEST_F(TransferServer, RefusesASignedOrRepeatedDifferentLength) {
     EXPECT_FALSE(server.takeCompletedUpload(slot));
     // The same length written twice is one length.
     EXPECT_EQ(send(head + "Content-Length: 48044\r\nContent-Length: 48044\r\n\r\n" + body),
-              textReply("200 OK", "WAV received by Dorvel. Importing now."));
+              textReply("200 OK", "WAV received by Tamberlino Studio. Importing now."));
     EXPECT_EQ(readFile(uploads / "audio-transfer-0.wav"), body);
 }
 
@@ -407,7 +407,7 @@ TEST_F(TransferServer, StoresAPhotoAndItsOptions) {
     token = pair();
     std::string pixels(864000, '\0');
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<char>(i * 7);
-    EXPECT_EQ(send(photoRequest(kPhotoOptions, pixels)), textReply("200 OK", "Photo received by Dorvel. Importing now."));
+    EXPECT_EQ(send(photoRequest(kPhotoOptions, pixels)), textReply("200 OK", "Photo received by Tamberlino Studio. Importing now."));
     EXPECT_EQ(readFile(uploads / "photo-transfer.rgba"), pixels);
     EXPECT_EQ(readFile(uploads / "photo-transfer.cfg"), "2\nink\nordered\n150\n-300\n180\n");
     int slot = -1;
@@ -568,8 +568,31 @@ TEST_F(TransferServer, StoresAnUploadTrickledAtASlowSteadyRate) {
     token = pair();
     constexpr std::size_t kSize = 1536 * 1024;
     const std::string head = soundRequest("0", "", "audio/wav", kSize);
-    EXPECT_EQ(trickleUpload(address, head, kSize), textReply("200 OK", "WAV received by Dorvel. Importing now."));
+    EXPECT_EQ(trickleUpload(address, head, kSize), textReply("200 OK", "WAV received by Tamberlino Studio. Importing now."));
     EXPECT_EQ(readFile(uploads / "audio-transfer-0.wav"), wavBody(kSize));
+}
+
+// The page and the replies name the app as it is configured, and the app can tell that an upload is
+// arriving for as long as its body comes in.
+TEST_F(TransferServer, NamesTheAppAndTellsWhileAnUploadArrives) {
+    start(false, "Flip", "Acme <Paint>");
+    EXPECT_EQ(send("GET /api/status HTTP/1.1\r\n\r\n"), textReply("403 Forbidden", "Connect to Acme <Paint> first."));
+    EXPECT_NE(loopback::bodyOf(send("GET / HTTP/1.0\r\n\r\n")).find("<body data-app=\"Acme &lt;Paint&gt;\">"),
+              std::string::npos);
+    token = pair();
+    EXPECT_FALSE(server.isReceiving());
+    constexpr std::size_t kSize = 200 * 1024;
+    std::string reply;
+    std::thread upload([&] { reply = trickleUpload(address, soundRequest("0", "", "audio/wav", kSize), kSize); });
+    bool seen = false;
+    for (int i = 0; i < 300 && !seen; ++i) {
+        seen = server.isReceiving();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    upload.join();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(reply, textReply("200 OK", "WAV received by Acme <Paint>. Importing now."));
+    EXPECT_FALSE(server.isReceiving());
 }
 
 // The largest sound at the same rate: about five and a half minutes, so it is kept out of the
@@ -579,7 +602,7 @@ TEST_F(TransferServer, DISABLED_SlowSteadyUploadOf32MiB) {
     token = pair();
     constexpr std::size_t kSize = 33554432;
     const std::string head = soundRequest("0", "", "audio/wav", kSize);
-    EXPECT_EQ(trickleUpload(address, head, kSize), textReply("200 OK", "WAV received by Dorvel. Importing now."));
+    EXPECT_EQ(trickleUpload(address, head, kSize), textReply("200 OK", "WAV received by Tamberlino Studio. Importing now."));
     EXPECT_EQ(fs::file_size(uploads / "audio-transfer-0.wav"), kSize);
     EXPECT_EQ(readFile(uploads / "audio-transfer-0.wav"), wavBody(kSize));
 }
