@@ -200,12 +200,15 @@ public:
     void consumeBrandingConfig();
     // Stops a portal that neither the Custom Branding dialog nor one of its name entries shows.
     void stopUnseenBrandingPortal();
-    // The Custom Branding dialog's actions. A name entry starts from the current name; its commit
-    // refuses a name with a control byte or invalid UTF-8 and rewrites "branding.ini".
+    // The Custom Branding dialog's actions. A name entry starts from the saved name; its commit
+    // refuses a name that breaks the name rule (false, the reason toasted) and rewrites
+    // "branding.ini" from the saved names with this one changed.
     void openBrandingNameEntry(TextEntryKind kind);
-    void commitBrandingName(TextEntryKind kind, const std::string& typed);
+    bool commitBrandingName(TextEntryKind kind, const std::string& typed);
     void chooseTitleLogo();
     void restoreDefaultLogo();
+    // The running portal's page in this computer's browser, with a toast either way.
+    void openPortalPage();
     // Stops the portal and forgets the address and code the dialog showed.
     void stopBrandingPortal();
     // B closes the dialog and stops the portal, except while the portal is starting.

@@ -179,7 +179,13 @@ void App::applyText() {
     }
     case TextEntryKind::AppName:
     case TextEntryKind::SingularNoteName:
-    case TextEntryKind::PluralNoteName: commitBrandingName(kind, t); break;
+    case TextEntryKind::PluralNoteName:
+        // A refused name stays in its entry, to be mended.
+        if (!commitBrandingName(kind, t)) {
+            SDL_StartTextInput();
+            return;
+        }
+        break;
     default: break;
     }
 

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/utf8.h"
 #include "branding/branding_state.h"
 #include "branding/bundle.h"
 
@@ -56,14 +55,6 @@ bool namesComplete(const std::vector<std::string>& lines, Names& names) {
     names.singular = lines[1];
     names.plural = lines[2];
     return true;
-}
-
-bool cleanName(std::string_view name) {
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) return false;
-    }
-    return base::validUtf8(name);
 }
 
 FileWrite writeNames(const std::string& dataDir, const Names& names) {

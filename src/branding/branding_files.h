@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "branding/files.h"
+#include "branding/name_rule.h"
 
 struct BrandingState;
 
@@ -19,13 +20,6 @@ namespace branding {
 
 inline constexpr int kFrameCount = 8;
 inline constexpr std::uint64_t kMinLogoFileBytes = 8;  // the smallest file the logo loader reads
-
-// The three names; the defaults are the product's own.
-struct Names {
-    std::string app = "Tamberlino Studio";
-    std::string singular = "Tamberlino";
-    std::string plural = "Tamberlinos";
-};
 
 std::string namesFile(const std::string& dataDir);                // "branding.ini"
 std::string logoFile(const std::string& dataDir);                 // "branding-logo.png"
@@ -48,12 +42,8 @@ void takeStartupNames(const std::vector<std::string>& lines, BrandingState& stat
 // The pick-up's rule: all three lines read, each of an allowed length.
 bool namesComplete(const std::vector<std::string>& lines, Names& names);
 
-// No byte below 32, no byte 127, and valid UTF-8: a name that keeps "branding.ini" at three lines
-// and draws as the text that was typed. The lengths are checked apart.
-bool cleanName(std::string_view name);
-
 // Rewrites "branding.ini" whole with the three names, each followed by a line feed. The caller has
-// checked them (storableName), so the file always keeps exactly three lines.
+// checked them (name_rule.h), so the file always keeps exactly three lines.
 FileWrite writeNames(const std::string& dataDir, const Names& names);
 
 // ---- the title logo

@@ -18,6 +18,7 @@ bool canOpen(const std::string& path) {
 void App::readBrandingSettings() {
     std::vector<std::string> lines;
     if (branding::readNameLines(dataDir, lines)) branding::takeStartupNames(lines, branding);
+    branding.saved = {branding.appName, branding.noteWord, branding.notesWord};
     const std::string logo = branding::logoFile(dataDir);
     if (canOpen(logo)) branding.logoPath = logo;
 }

@@ -224,6 +224,12 @@ bool hasPrefix(std::string_view bytes, std::size_t at, std::uint32_t signature) 
     return bytes.size() - at >= 4 && get32(bytes, at) == signature;
 }
 
+bool namesWithinLimits(const Bundle& bundle) {
+    return nameProblem(bundle.app, NameField::App) != NameProblem::Length &&
+           nameProblem(bundle.singular, NameField::Singular) != NameProblem::Length &&
+           nameProblem(bundle.plural, NameField::Plural) != NameProblem::Length;
+}
+
 }  // namespace
 
 std::string jsonEscape(std::string_view text) {
@@ -246,19 +252,8 @@ std::string jsonEscape(std::string_view text) {
     return out;
 }
 
-bool storableName(const std::string& name, std::size_t maxBytes) {
-    if (name.empty() || name.size() > maxBytes) return false;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) return false;
-    }
-    return true;
-}
-
 bool writeConfig(const std::string& path, const Bundle& bundle, std::string& error) {
-    const auto within = [](const std::string& name, std::size_t most) { return !name.empty() && name.size() <= most; };
-    if (!within(bundle.app, kMaxAppNameBytes) || !within(bundle.singular, kMaxNoteWordBytes) ||
-        !within(bundle.plural, kMaxNoteWordBytes) || bundle.logo.empty() || bundle.logo.size() > kMaxLogoBytes) {
+    if (!namesWithinLimits(bundle) || bundle.logo.empty() || bundle.logo.size() > kMaxLogoBytes) {
         error = "Branding values or logo are outside supported limits.";
         return false;
     }
@@ -298,6 +293,7 @@ bool writeConfig(const std::string& path, const Bundle& bundle, std::string& err
             return false;
         case FileWrite::WriteFailed:
         case FileWrite::FinishFailed:
+        case FileWrite::CheckFailed:
             error = "Could not write branding.config.";
             return false;
         case FileWrite::Done:
@@ -367,12 +363,10 @@ bool readConfig(const std::string& path, Bundle& bundle, std::string& error) {
         at = static_cast<std::size_t>(dataStart + compressed);
     }
 
-    // Names with control bytes are refused here, so a bundle can never break the one-name-a-line
-    // "branding.ini" of whoever imports it.
+    // Only the lengths here: whoever imports the names applies the name rule and says which is wrong.
     if (json.empty() || logoSize == 0 || logoSize > kMaxLogoBytes || !jsonString(json, "app", bundle.app) ||
         !jsonString(json, "singular", bundle.singular) || !jsonString(json, "plural", bundle.plural) ||
-        !storableName(bundle.app, kMaxAppNameBytes) || !storableName(bundle.singular, kMaxNoteWordBytes) ||
-        !storableName(bundle.plural, kMaxNoteWordBytes)) {
+        !namesWithinLimits(bundle)) {
         error = kMissingNames;
         return false;
     }

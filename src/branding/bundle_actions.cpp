@@ -15,10 +15,9 @@ void App::importBranding() {
         setToast(error);
         return;
     }
-    // The bundle reader checks lengths and control bytes; a name must also be UTF-8 to be drawn.
-    if (!branding::cleanName(bundle.app) || !branding::cleanName(bundle.singular) ||
-        !branding::cleanName(bundle.plural)) {
-        setToast("Branding names cannot contain line breaks or control characters.");
+    const branding::Names names{bundle.app, bundle.singular, bundle.plural};
+    if (const std::string refusal = branding::namesRefusal(names, branding::kBundleLabels); !refusal.empty()) {
+        setToast(refusal);
         return;
     }
     const std::string logo(bundle.logo.begin(), bundle.logo.end());
@@ -26,6 +25,7 @@ void App::importBranding() {
     case branding::FileWrite::OpenFailed: setToast("Could not stage the imported logo"); return;
     case branding::FileWrite::WriteFailed:
     case branding::FileWrite::FinishFailed:
+    case branding::FileWrite::CheckFailed:
         branding::removeImportStaging(dataDir);
         setToast("Could not write the imported logo");
         return;
@@ -38,11 +38,13 @@ void App::importBranding() {
         return;
     }
     destroyTexture(check);
-    if (branding::writeNames(dataDir, {bundle.app, bundle.singular, bundle.plural}) != branding::FileWrite::Done) {
+    if (branding::writeNames(dataDir, names) != branding::FileWrite::Done) {
         branding::removeImportStaging(dataDir);
         setToast("Could not save imported branding");
         return;
     }
+    // They apply at the next start; until then the dialog and every change start from them.
+    branding.saved = names;
     // The staged logo is complete and checked: a rename puts it in place whole.
     if (!branding::installStagedLogo(dataDir)) {
         branding::removeImportStaging(dataDir);
@@ -54,10 +56,11 @@ void App::importBranding() {
 }
 
 void App::exportBranding() {
+    // The saved names: after a portal save or an import they are the ones the logo goes with.
     branding::Bundle bundle;
-    bundle.app = branding.appName;
-    bundle.singular = branding.noteWord;
-    bundle.plural = branding.notesWord;
+    bundle.app = branding.saved.app;
+    bundle.singular = branding.saved.singular;
+    bundle.plural = branding.saved.plural;
     const std::string logoFile =
         branding.logoPath.empty() ? base::join(assetDir, "art/tamberlinodefault.png") : branding.logoPath;
     std::string bytes;

@@ -14,7 +14,18 @@
 namespace {
 
 constexpr const char* kSeparator = "  \xC2\xB7  ";  // two spaces, a middle dot, two spaces
-constexpr const char* kUncleanName = "Branding names cannot contain line breaks or control characters.";
+
+branding::NameField fieldOf(TextEntryKind kind) {
+    return kind == TextEntryKind::AppName            ? branding::NameField::App
+           : kind == TextEntryKind::SingularNoteName ? branding::NameField::Singular
+                                                     : branding::NameField::Plural;
+}
+
+std::string& savedName(branding::Names& names, branding::NameField field) {
+    return field == branding::NameField::App ? names.app
+           : field == branding::NameField::Singular ? names.singular
+                                                    : names.plural;
+}
 
 std::string defaultLogo(const App& app) { return base::join(app.assetDir, "art/tamberlinodefault.png"); }
 
@@ -28,16 +39,17 @@ void installTitleLogo(App& app, SDL_Texture* texture, const std::string& path) {
 
 void App::renderCustomBranding(int x, int y, int w, int) {
     modalTitle("Custom Branding", x, y, w);
-    if (pill(std::string("App name") + kSeparator + branding.appName, {x + 47, y + 79, 526, 51}, false, 17,
+    // The saved names: after a portal save or an import they are what the next start shows.
+    if (pill(std::string("App name") + kSeparator + branding.saved.app, {x + 47, y + 79, 526, 51}, false, 17,
              "button_on")) {
         openBrandingNameEntry(TextEntryKind::AppName);
     }
-    if (pill(std::string("One note") + kSeparator + branding.noteWord, {x + 47, y + 143, 254, 51}, false, 17,
+    if (pill(std::string("One note") + kSeparator + branding.saved.singular, {x + 47, y + 143, 254, 51}, false, 17,
              "button_on")) {
         openBrandingNameEntry(TextEntryKind::SingularNoteName);
     }
-    if (pill(std::string("Multiple notes") + kSeparator + branding.notesWord, {x + 319, y + 143, 254, 51}, false, 17,
-             "button_on")) {
+    if (pill(std::string("Multiple notes") + kSeparator + branding.saved.plural, {x + 319, y + 143, 254, 51}, false,
+             17, "button_on")) {
         openBrandingNameEntry(TextEntryKind::PluralNoteName);
     }
     if (pill("Choose title logo\xE2\x80\xA6", {x + 47, y + 208, 254, 51}, false, 17, "button_on")) chooseTitleLogo();
@@ -45,9 +57,11 @@ void App::renderCustomBranding(int x, int y, int w, int) {
 
     if (portal.server.isRunning()) {
         centered(portal.address + "   \xC2\xB7   Code " + portal.code, x + 47, y + 280, 526, 45, 17, INK, false);
-        if (pill("Open transfer page", {x + 47, y + 337, 254, 47}, false, 17, "button_on")) {
-            desktop::openLocation(portal.address);
-        }
+        if (pill("Open portal in browser", {x + 47, y + 337, 254, 47}, false, 17, "button_on")) openPortalPage();
+        // A paired page polls every 2 s, so a device is connected while it was heard from lately.
+        const bool connected = portal.server.isConnected();
+        centered(connected ? "Device connected" : "Waiting for a device\xE2\x80\xA6", x + 319, y + 337, 254, 47, 17,
+                 connected ? GREEN : GRAY, connected);
     } else if (pill("Configure from another device", {x + 47, y + 285, 526, 49}, false, 17, "button_on") &&
                !serverStart.pending) {
         requestServerStart(ServerStartTask::BrandingPortal);
@@ -56,30 +70,33 @@ void App::renderCustomBranding(int x, int y, int w, int) {
 
 void App::openBrandingNameEntry(TextEntryKind kind) {
     textEntry.kind = kind;
-    textEntry.text = kind == TextEntryKind::AppName            ? branding.appName
-                     : kind == TextEntryKind::SingularNoteName ? branding.noteWord
-                                                               : branding.notesWord;
+    textEntry.text = savedName(branding.saved, fieldOf(kind));
     modal = Modal::TextEntry;
     SDL_StartTextInput();
 }
 
-void App::commitBrandingName(TextEntryKind kind, const std::string& typed) {
-    if (typed.empty()) return;
-    // "branding.ini" holds one name a line, and a name is drawn as typed: no control byte, no
-    // broken UTF-8 (a paste can bring a tab or a carriage return).
-    if (!branding::cleanName(typed)) {
-        setToast(kUncleanName);
-        return;
+bool App::commitBrandingName(TextEntryKind kind, const std::string& typed) {
+    if (typed.empty()) return true;
+    const branding::NameField field = fieldOf(kind);
+    if (const std::string refusal = branding::nameRefusal(typed, field, branding::kEntryLabels); !refusal.empty()) {
+        setToast(refusal);
+        return false;
     }
-    if (kind == TextEntryKind::AppName) branding.appName = utf8BytePrefix(typed, branding::kMaxAppNameBytes);
-    else if (kind == TextEntryKind::SingularNoteName) branding.noteWord = utf8BytePrefix(typed, branding::kMaxNoteWordBytes);
-    else branding.notesWord = utf8BytePrefix(typed, branding::kMaxNoteWordBytes);
-    if (branding::writeNames(dataDir, {branding.appName, branding.noteWord, branding.notesWord}) !=
-        branding::FileWrite::Done) {
+    // The in-app names apply at once; the other two are written as saved, which keeps names that a
+    // portal save or an import stored for the next start.
+    std::string& inEffect = field == branding::NameField::App        ? branding.appName
+                           : field == branding::NameField::Singular ? branding.noteWord
+                                                                    : branding.notesWord;
+    inEffect = typed;
+    branding::Names next = branding.saved;
+    savedName(next, field) = typed;
+    if (branding::writeNames(dataDir, next) != branding::FileWrite::Done) {
         setToast("Could not save branding.");
-    } else if (window != nullptr) {
-        SDL_SetWindowTitle(window, branding.appName.c_str());
+        return true;
     }
+    branding.saved = next;
+    if (window != nullptr) SDL_SetWindowTitle(window, branding.appName.c_str());
+    return true;
 }
 
 void App::chooseTitleLogo() {
@@ -103,6 +120,12 @@ void App::chooseTitleLogo() {
         }
     }
     installTitleLogo(*this, texture, branding::logoFile(dataDir));
+    setToast("Title logo changed.");
+}
+
+void App::openPortalPage() {
+    if (desktop::openLocation(portal.address)) setToast("Opening the branding portal in your browser\xE2\x80\xA6");
+    else setToast("No browser could be opened. Open " + portal.address + " in a browser.");
 }
 
 void App::restoreDefaultLogo() {

@@ -17,18 +17,19 @@ FileWrite replaceFile(const std::string& path, std::string_view bytes, const Wri
 FileWrite replaceFiles(const std::vector<std::string>& paths, const std::vector<std::string_view>& contents,
                        const std::function<bool(std::size_t index, const std::string& written)>& check) {
     if (paths.size() != contents.size()) return FileWrite::OpenFailed;
+    // A folder where a file goes cannot be replaced: find that out before anything is written, so
+    // that a batch is never left half replaced and the caller says the file could not be opened.
+    for (const std::string& path : paths) {
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) return FileWrite::OpenFailed;
+    }
     // The temporary files of a failed batch are removed when these go out of scope.
     std::vector<dulk::SiblingFile> files(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (!files[i].create(paths[i])) return FileWrite::OpenFailed;
-        if (!files[i].write(contents[i].data(), contents[i].size())) return FileWrite::WriteFailed;
-        if (!files[i].finish() || (check && !check(i, files[i].temporaryPath()))) return FileWrite::FinishFailed;
-    }
-    // A rename fails on a folder in the way; find that out before the first rename, so that a batch
-    // is never left half replaced.
-    for (const std::string& path : paths) {
-        std::error_code error;
-        if (std::filesystem::is_directory(path, error)) return FileWrite::FinishFailed;
+        if (!files[i].write(contents[i].data(), contents[i].size()) || !files[i].flush()) return FileWrite::WriteFailed;
+        if (!files[i].finish()) return FileWrite::FinishFailed;
+        if (check && !check(i, files[i].temporaryPath())) return FileWrite::CheckFailed;
     }
     for (dulk::SiblingFile& file : files) {
         if (!file.replaceTarget()) return FileWrite::FinishFailed;

@@ -10,15 +10,17 @@
 
 namespace branding {
 
-enum class FileWrite { Done, OpenFailed, WriteFailed, FinishFailed };
+// Where a replacement stopped. OpenFailed: the file could not be created, or a folder stands where
+// it goes. WriteFailed: writing or flushing its bytes failed (a full disk). FinishFailed: the sync,
+// the close or the rename failed. CheckFailed: the check refused the written file.
+enum class FileWrite { Done, OpenFailed, WriteFailed, FinishFailed, CheckFailed };
 
 // Looks at a finished temporary file (by its path) before it is renamed into place.
 using WrittenCheck = std::function<bool(const std::string& written)>;
 
 // Replaces the file through a temporary sibling that is renamed into place only once it is written,
 // flushed, synced, closed and, when a check is given, accepted by it: a reader sees the old content
-// or the complete new one, and a failed write or check (FinishFailed) leaves the old file and no
-// temporary one.
+// or the complete new one, and any failure leaves the old file and no temporary one.
 FileWrite replaceFile(const std::string& path, std::string_view bytes, const WrittenCheck& check = {});
 
 // Replaces several files as one: every temporary sibling is written, finished and checked (check

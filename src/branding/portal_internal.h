@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "branding/branding_files.h"
 #include "branding/portal_server.h"
@@ -29,6 +30,9 @@ struct BrandingConfigServer::State {
     transfer::PairingGuard guard;
     // The routes take this one only to write (and read back) their files and raise the flag.
     std::mutex files;
+    // The tokens of this run that later pairings replaced, newest last (a few): a page that still
+    // sends one is told that another device took the session over.
+    std::vector<std::string> replacedTokens;
     transfer::ServeLoop loop;  // the listener and the worker; last, so that it stops first
 };
 
@@ -51,6 +55,9 @@ void pair(State& state, int socket, std::uint32_t peer, const std::string& beare
 // Paired, from the paired address, with the current token; refreshes lastSeen when it passes.
 // The caller holds the session lock.
 bool authorised(State& state, std::uint32_t peer, const std::string& bearer);
+// The 403 text for a request that did not pass: whether another device took its session over, or
+// it has none. The caller holds the session lock.
+std::string sessionRefusal(const State& state, const std::string& bearer);
 
 // Reads one request from the connection and sends exactly one reply.
 void handle(State& state, int socket, std::uint32_t peer);

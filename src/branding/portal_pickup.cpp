@@ -69,8 +69,9 @@ bool installPendingLogo(App& app) {
     };
     switch (branding::writeLogo(app.dataDir, bytes, loads)) {
     case branding::FileWrite::OpenFailed: fail(app, "The title logo could not be opened on the SD card."); return false;
-    case branding::FileWrite::WriteFailed: fail(app, "The title logo could not be written to the SD card."); return false;
-    case branding::FileWrite::FinishFailed: fail(app, "The title logo could not be verified after saving."); return false;
+    case branding::FileWrite::WriteFailed:
+    case branding::FileWrite::FinishFailed: fail(app, "The title logo could not be written to the SD card."); return false;
+    case branding::FileWrite::CheckFailed: fail(app, "The title logo could not be verified after saving."); return false;
     case branding::FileWrite::Done: break;
     }
     branding::removePendingLogo(app.dataDir);
@@ -144,12 +145,13 @@ void pickUp(App& app) {
         app.portal.status = "Branding file could not be loaded.";
         return;
     }
-    // Only checked here: the names apply at the next start.
     branding::Names names;
     if (!branding::namesComplete(lines, names)) {
         app.portal.status = "Branding values are invalid.";
         return;
     }
+    // They apply at the next start; until then the dialog and every change start from them.
+    app.branding.saved = names;
     if (!installPendingLogo(app) || !installPendingFrames(app)) return;
     app.portal.status = "Branding saved. Restart the app for changes to apply.";
     if (app.modal == Modal::CustomBranding) app.setToast(app.portal.status);

@@ -59,11 +59,6 @@ Names namesInEffect(const State& state) {
     return result;
 }
 
-bool namesFit(const std::string& app, const std::string& singular, const std::string& plural) {
-    return storableName(app, kMaxAppNameBytes) && storableName(singular, kMaxNoteWordBytes) &&
-           storableName(plural, kMaxNoteWordBytes);
-}
-
 void raiseUpdate(State& state) { state.configUpdated.store(true, std::memory_order_release); }
 
 // The value after the first occurrence of label in text, up to the end of its line.
@@ -234,6 +229,7 @@ void storeLogo(State& state, int socket, const Request& request) {
             return;
         case FileWrite::WriteFailed:
         case FileWrite::FinishFailed:
+        case FileWrite::CheckFailed:
             logEvent(state, "logo upload failed: pending file write failed");
             textReply(socket, 500, "Internal Server Error", "Could not store logo on the SD card.");
             return;
@@ -264,6 +260,7 @@ void storeFrame(State& state, int socket, const Request& request, char digit) {
             return;
         case FileWrite::WriteFailed:
         case FileWrite::FinishFailed:
+        case FileWrite::CheckFailed:
             textReply(socket, 500, "Internal Server Error", "Could not write loading frame.");
             return;
         case FileWrite::Done:
@@ -298,6 +295,7 @@ void importBundle(State& state, int socket, const Request& request) {
             return;
         case FileWrite::WriteFailed:
         case FileWrite::FinishFailed:
+        case FileWrite::CheckFailed:
             textReply(socket, 500, "Internal Server Error", "Could not store the branding file.");
             return;
         case FileWrite::Done:
@@ -308,9 +306,9 @@ void importBundle(State& state, int socket, const Request& request) {
         textReply(socket, 400, "Bad Request", error);
         return;
     }
-    if (!namesFit(bundle.app, bundle.singular, bundle.plural) || !validName(bundle.app) ||
-        !validName(bundle.singular) || !validName(bundle.plural)) {
-        textReply(socket, 400, "Bad Request", "Branding names contain unsupported characters or exceed their limits.");
+    const Names imported{bundle.app, bundle.singular, bundle.plural};
+    if (const std::string refusal = namesRefusal(imported, kBundleLabels); !refusal.empty()) {
+        textReply(socket, 400, "Bad Request", refusal);
         return;
     }
     const std::string_view logo = asText(bundle.logo);
@@ -325,7 +323,7 @@ void importBundle(State& state, int socket, const Request& request) {
         const std::lock_guard<std::mutex> alone(state.files);
         logoWritten = writePendingLogo(state.dataDir, logo);
         if (logoWritten == FileWrite::Done) {
-            namesWritten = writeNames(state.dataDir, {bundle.app, bundle.singular, bundle.plural});
+            namesWritten = writeNames(state.dataDir, imported);
             if (namesWritten == FileWrite::Done) raiseUpdate(state);
             else removePendingLogo(state.dataDir);
         }
@@ -336,6 +334,7 @@ void importBundle(State& state, int socket, const Request& request) {
             return;
         case FileWrite::WriteFailed:
         case FileWrite::FinishFailed:
+        case FileWrite::CheckFailed:
             textReply(socket, 500, "Internal Server Error", "Could not write the title logo.");
             return;
         case FileWrite::Done:
@@ -347,6 +346,7 @@ void importBundle(State& state, int socket, const Request& request) {
             return;
         case FileWrite::WriteFailed:
         case FileWrite::FinishFailed:
+        case FileWrite::CheckFailed:
             textReply(socket, 500, "Internal Server Error", "Could not write branding settings to the SD card.");
             return;
         case FileWrite::Done:
@@ -362,21 +362,15 @@ void saveNames(State& state, int socket, const Request& request) {
         const auto found = form.find(name);
         return found == form.end() ? std::string() : found->second;
     };
-    const std::string app = field("app");
-    const std::string singular = field("singular");
-    const std::string plural = field("plural");
-    if (!namesFit(app, singular, plural)) {
-        textReply(socket, 400, "Bad Request", "Enter names within the listed limits.");
-        return;
-    }
-    if (!validName(app) || !validName(singular) || !validName(plural)) {
-        textReply(socket, 400, "Bad Request", "Names may use letters, numbers, spaces, hyphens, underscores and periods.");
+    const Names saved{field("app"), field("singular"), field("plural")};
+    if (const std::string refusal = namesRefusal(saved, kPortalLabels); !refusal.empty()) {
+        textReply(socket, 400, "Bad Request", refusal);
         return;
     }
     FileWrite written = FileWrite::OpenFailed;
     {
         const std::lock_guard<std::mutex> alone(state.files);
-        written = writeNames(state.dataDir, {app, singular, plural});
+        written = writeNames(state.dataDir, saved);
         if (written == FileWrite::Done) raiseUpdate(state);
     }
     switch (written) {
@@ -389,6 +383,7 @@ void saveNames(State& state, int socket, const Request& request) {
             textReply(socket, 500, "Internal Server Error", "Could not write branding file to the SD card.");
             return;
         case FileWrite::FinishFailed:
+        case FileWrite::CheckFailed:
             logEvent(state, "branding save failed: close/flush failed");
             textReply(socket, 500, "Internal Server Error", "Could not finish writing branding file to the SD card.");
             return;
@@ -439,13 +434,13 @@ void route(State& state, int socket, std::uint32_t peer, Request& request) {
     }
     // Decided from the head alone, under the session lock only as long as that takes: no body byte
     // of a request without the session is read, and a slow paired upload holds up nobody.
-    bool allowed = false;
+    std::string refusal;
     {
         const std::lock_guard<std::mutex> alone(state.session);
-        allowed = authorised(state, peer, request.bearer);
+        if (!authorised(state, peer, request.bearer)) refusal = sessionRefusal(state, request.bearer);
     }
-    if (!allowed) {
-        textReply(socket, 403, "Forbidden", "Connect using the code shown in the app first.");
+    if (!refusal.empty()) {
+        textReply(socket, 403, "Forbidden", refusal);
         return;
     }
     if (!receiveBody(socket, request)) {
@@ -502,16 +497,6 @@ std::map<std::string, std::string> fields(std::string_view body) {
         if (end == std::string_view::npos) return out;
         start = end + 1;
     }
-}
-
-bool validName(std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                             c == ' ' || c == '-' || c == '.' || c == '_' || byte >= 0x80;
-        if (!allowed) return false;
-    }
-    return true;
 }
 
 void handle(State& state, int socket, std::uint32_t peer) {

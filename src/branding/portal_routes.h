@@ -15,7 +15,4 @@ std::string decode(std::string_view text);
 // Parts without "=" are skipped; a repeated name keeps its last value.
 std::map<std::string, std::string> fields(std::string_view body);
 
-// Letters, digits, space, "-", "." and "_" in ASCII, and every byte of 0x80 and above.
-bool validName(std::string_view text);
-
 }  // namespace branding::portal

@@ -13,6 +13,7 @@ namespace branding::portal {
 
 namespace {
 
+constexpr std::size_t kRememberedTokens = 8;
 constexpr std::uint64_t kRecentSeconds = 6;
 
 Names portalNames;
@@ -71,11 +72,22 @@ void pair(State& state, int socket, std::uint32_t peer, const std::string& beare
         return;
     }
     state.pairedAddress = peer;
+    if (!state.token.empty()) {
+        if (state.replacedTokens.size() == kRememberedTokens) state.replacedTokens.erase(state.replacedTokens.begin());
+        state.replacedTokens.push_back(state.token);
+    }
     state.token = base::hexText(secret, sizeof secret, false);
     state.lastSeen.exchange(unixSeconds());
     state.connected.exchange(true);
     logEvent(state, "paired PC session");
     textReply(socket, 200, "OK", state.token);
+}
+
+std::string sessionRefusal(const State& state, const std::string& bearer) {
+    bool replaced = false;
+    for (const std::string& old : state.replacedTokens) replaced = transfer::constantTimeEqual(bearer, old) || replaced;
+    if (replaced) return "Another device connected to " + names().app + " with the code, so this page was disconnected.";
+    return "Connect using the code shown in " + names().app + " first.";
 }
 
 bool authorised(State& state, std::uint32_t peer, const std::string& bearer) {

@@ -53,6 +53,12 @@ bool SiblingFile::write(const void* data, std::size_t length) {
     return good_;
 }
 
+bool SiblingFile::flush() {
+    if (!good()) return false;
+    if (std::fflush(file_) != 0) good_ = false;
+    return good_;
+}
+
 bool SiblingFile::seek(std::uint64_t offset) {
     if (!good()) return false;
     if (::fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) good_ = false;

@@ -22,6 +22,8 @@ public:
     bool create(const std::string& target);
     // Failures are sticky: once a write or seek fails, good() stays false and commit() fails.
     bool write(const void* data, std::size_t length);
+    // Hands what is buffered to the system, so that a full disk shows here rather than at finish().
+    bool flush();
     bool seek(std::uint64_t offset);
     bool seekToEnd();
     std::uint64_t position();

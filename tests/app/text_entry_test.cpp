@@ -145,9 +145,16 @@ TEST(TextEntry, TheNicknameIsStoredAs24CharactersOrNotAtAllWhenItsFileFails) {
     EXPECT_EQ(f.app.user.nickname, thirty.substr(0, 48));
 }
 
-TEST(TextEntry, BrandingNamesAreCutWrittenAndReturnToCustomBranding) {
+TEST(TextEntry, BrandingNamesAreCheckedWrittenAndReturnToCustomBranding) {
     KeysFixture f;
+    // A name beyond its limit stays in its entry with the reason; one within it is taken.
     openEntry(f.app, TextEntryKind::AppName, std::string(50, 'N'));
+    f.app.applyText();
+    EXPECT_EQ(f.app.modal, Modal::TextEntry);
+    EXPECT_EQ(f.app.textEntry.text, std::string(50, 'N'));
+    EXPECT_EQ(f.app.toast.text, "App name must be 1 to 40 bytes long (a letter outside A-Z counts 2 or more).");
+    EXPECT_EQ(f.app.branding.appName, "Tamberlino Studio");
+    f.app.textEntry.text = std::string(40, 'N');
     f.app.applyText();
     EXPECT_EQ(f.app.branding.appName, std::string(40, 'N'));
     EXPECT_EQ(std::string(SDL_GetWindowTitle(f.app.window)), std::string(40, 'N'));

@@ -21,6 +21,7 @@ namespace brandingtest {
 struct Script {
     std::string chosenFile;
     std::vector<std::string> opened;
+    bool openSucceeds = true;
     std::string lanAddress = loopback::randomAddress();
 };
 
@@ -34,7 +35,7 @@ inline desktop::Services scriptedServices() {
     table.chooseFile = [](SDL_Window*, desktop::FileType, const std::string&) { return script().chosenFile; };
     table.openLocation = [](const std::string& target) {
         script().opened.push_back(target);
-        return true;
+        return script().openSucceeds;
     };
     table.lanAddress = []() { return script().lanAddress; };
     return table;

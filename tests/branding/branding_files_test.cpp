@@ -67,14 +67,16 @@ TEST(BrandingNames, ThePickUpNeedsAllThreeLinesOfAllowedLengths) {
     }
 }
 
-TEST(BrandingNames, ACleanNameHasNoControlByteAndIsUtf8) {
-    for (const char* good : {"Acme Paint", "Caf\xC3\xA9", "\xE2\x9C\x8F\xEF\xB8\x8F Pens", "a~b"}) {
-        EXPECT_TRUE(branding::cleanName(good)) << good;
+TEST(BrandingNames, ANameHasNoControlByteAndIsUtf8) {
+    using branding::NameField;
+    using branding::NameProblem;
+    for (const char* good : {"Acme Paint", "Caf\xC3\xA9", "\xE2\x9C\x8F\xEF\xB8\x8F Pens"}) {
+        EXPECT_EQ(branding::nameProblem(good, NameField::App), NameProblem::None) << good;
     }
     for (const std::string& bad : {std::string("two\nlines"), std::string("cr\r"), std::string("tab\t"),
                                   std::string("del\x7F"), std::string("nul\0x", 5), std::string("\xC3"),
-                                  std::string("\xFF\xFE"), std::string("\xED\xA0\x80")}) {
-        EXPECT_FALSE(branding::cleanName(bad)) << bad;
+                                  std::string("\xFF\xFE"), std::string("\xED\xA0\x80"), std::string("a~b")}) {
+        EXPECT_EQ(branding::nameProblem(bad, NameField::App), NameProblem::Characters) << bad;
     }
 }
 
@@ -159,7 +161,7 @@ TEST(BrandingFiles, AFolderInTheWayIsLeftAsItWasAndSoAreTheOtherFrames) {
         std::filesystem::create_directory(blocked);
         ASSERT_TRUE(testsupport::writeFileBytes(blocked + "/inside", bytesOf("kept")));
         const std::vector<std::string> before = folder.entries();
-        EXPECT_EQ(writer.write(dir, "new"), branding::FileWrite::FinishFailed) << writer.name;
+        EXPECT_EQ(writer.write(dir, "new"), branding::FileWrite::OpenFailed) << writer.name;
         EXPECT_EQ(text(testsupport::readFileBytes(blocked + "/inside")), "kept") << writer.name;
         for (std::size_t i = 0; i + 1 < writer.files.size(); ++i) {
             EXPECT_EQ(text(testsupport::readFileBytes(folder.file(writer.files[i]))), "old " + writer.files[i])
@@ -182,7 +184,7 @@ TEST(BrandingFiles, ACheckThatRefusesTheWrittenFrameKeepsAllEightOldOnes) {
         checked.push_back(index);
         return index != 5 && text(testsupport::readFileBytes(written)) == "new";
     };
-    EXPECT_EQ(branding::writeFrames(dir, frames, refuseSixth), branding::FileWrite::FinishFailed);
+    EXPECT_EQ(branding::writeFrames(dir, frames, refuseSixth), branding::FileWrite::CheckFailed);
     EXPECT_EQ(checked, (std::vector<int>{0, 1, 2, 3, 4, 5}));
     for (int i = 0; i < branding::kFrameCount; ++i) {
         EXPECT_EQ(text(testsupport::readFileBytes(branding::frameFile(dir, i))), "old") << i;

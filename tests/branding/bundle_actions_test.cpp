@@ -69,6 +69,32 @@ TEST(BrandingBundles, ExportThenImportElsewhereGivesTheSameNamesAndLogoAfterARes
     EXPECT_EQ(textureWidth(restarted.app().branding.titleLogo), 24);
 }
 
+// Names saved for the next start (by the portal, or an import) are the ones that go out, with the
+// logo they were saved with; and an import's names are where the next in-app edit starts.
+TEST(BrandingBundles, ExportAndEditsStartFromTheSavedNames) {
+    BrandingApp f;
+    const Bytes png = testsupport::readFileBytes(std::string(ASSET_SOURCE_DIR) + "/art/tamberlinodefault.png");
+    script().chosenFile = writeBundle(f.dataFile("in.config"), "Imported App", "Reel", "Reels", png);
+    f.app.importBranding();
+    ASSERT_EQ(f.app.toast.text, kImported);
+    EXPECT_EQ(f.app.branding.appName, "Tamberlino Studio");
+    f.app.openBrandingNameEntry(TextEntryKind::PluralNoteName);
+    EXPECT_EQ(f.app.textEntry.text, "Reels");
+    f.app.textEntry.text = "Rolls";
+    f.app.applyText();
+    EXPECT_EQ(fileText(f.dataFile("branding.ini")), "Imported App\nReel\nRolls\n");
+
+    script().chosenFile = f.dataFile("out.config");
+    f.app.exportBranding();
+    ASSERT_EQ(f.app.toast.text, "Branding exported.");
+    branding::Bundle out;
+    std::string error;
+    ASSERT_TRUE(branding::readConfig(script().chosenFile, out, error)) << error;
+    EXPECT_EQ(out.app, "Imported App");
+    EXPECT_EQ(out.singular, "Reel");
+    EXPECT_EQ(out.plural, "Rolls");
+}
+
 TEST(BrandingBundles, AnImportThatIsRefusedLeavesTheBrandingFilesByteForByte) {
     struct Case {
         const char* name;
@@ -79,8 +105,10 @@ TEST(BrandingBundles, AnImportThatIsRefusedLeavesTheBrandingFilesByteForByte) {
     const Bytes png = testsupport::readFileBytes(std::string(ASSET_SOURCE_DIR) + "/art/tamberlinodefault.png");
     const std::vector<Case> cases = {
         {"logo not a picture", "Acme", Bytes(64, 0x42), "The imported logo is not a valid image"},
-        {"line feed in a name", "Two\nLines", png, "Branding config is missing valid names or a logo."},
-        {"broken UTF-8 in a name", "Caf\xC3", png, "Branding names cannot contain line breaks or control characters."},
+        {"line feed in a name", "Two\nLines", png,
+         "The branding file's app name may use only letters, numbers, spaces, hyphens, underscores and periods."},
+        {"broken UTF-8 in a name", "Caf\xC3", png,
+         "The branding file's app name may use only letters, numbers, spaces, hyphens, underscores and periods."},
     };
     for (const Case& c : cases) {
         BrandingApp f;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "note/crc32.h"
+#include "bundle_entries.h"
 #include "support/file_bytes.h"
 #include "support/file_size_limit.h"
 #include "support/run_command.h"
@@ -15,6 +15,8 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using bundletest::Entry;
+using bundletest::localEntries;
 using testsupport::readFileBytes;
 using testsupport::shellQuote;
 using testsupport::writeFileBytes;
@@ -40,47 +42,15 @@ branding::Bundle bundleOf(const std::string& app, const std::string& singular, c
     return bundle;
 }
 
+// What the reader promises of the names it hands out: the lengths of the limits (the characters
+// are for the importer's name rule).
+bool withinLimits(const branding::Bundle& read) {
+    return !read.app.empty() && read.app.size() <= 40 && !read.singular.empty() && read.singular.size() <= 24 &&
+           !read.plural.empty() && read.plural.size() <= 24;
+}
+
 std::uint32_t le32(const Bytes& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
-void put16(Bytes& out, unsigned v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(Bytes& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-struct Entry {
-    std::string name;
-    Bytes data;
-    unsigned flags = 0;
-    unsigned method = 0;
-};
-
-// Local entries only, as the reader walks them, followed by a token end record.
-Bytes localEntries(const std::vector<Entry>& entries) {
-    Bytes out;
-    for (const Entry& e : entries) {
-        put32(out, 0x04034B50);
-        put16(out, 20);
-        put16(out, e.flags);
-        put16(out, e.method);
-        put32(out, 0);
-        put32(out, dulk::crc32(e.data.data(), e.data.size()));
-        put32(out, static_cast<std::uint32_t>(e.data.size()));
-        put32(out, static_cast<std::uint32_t>(e.data.size()));
-        put16(out, static_cast<unsigned>(e.name.size()));
-        put16(out, 0);
-        out.insert(out.end(), e.name.begin(), e.name.end());
-        out.insert(out.end(), e.data.begin(), e.data.end());
-    }
-    put32(out, 0x06054B50);
-    out.resize(out.size() + 18, 0);
-    return out;
 }
 
 class BundleFile : public testing::Test {
@@ -174,19 +144,22 @@ TEST_F(BundleFile, RoundTripsNamesAndLogo) {
     EXPECT_EQ(read.logo, written.logo);
 }
 
-TEST_F(BundleFile, EscapesControlBytesButNeverReadsThemBack) {
+TEST_F(BundleFile, EscapesControlBytesAndReadsThemBackForTheImporterToJudge) {
     std::string error;
     ASSERT_TRUE(branding::writeConfig(path, bundleOf("a\"b\\c\nd", "x\x01", "y\x7F", pattern(10)), error));
     const Bytes file = readFileBytes(path);
     const std::string text(file.begin(), file.end());
     EXPECT_NE(text.find("{\"app\":\"a\\\"b\\\\c\\u000ad\",\"singular\":\"x\\u0001\",\"plural\":\"y\x7F\"}"),
               std::string::npos);
-    // A name with a line feed or any other control byte would break the one-name-a-line settings file.
+    // The names come back as written; a line feed would break the one-name-a-line settings file, so
+    // the importers refuse it by the name rule, saying which name it is.
     branding::Bundle read;
-    read.logo = {1, 2, 3};
-    EXPECT_FALSE(branding::readConfig(path, read, error));
-    EXPECT_EQ(error, kMissingNames);
-    EXPECT_EQ(read.logo, (Bytes{1, 2, 3}));
+    ASSERT_TRUE(branding::readConfig(path, read, error)) << error;
+    EXPECT_EQ(read.app, "a\"b\\c\nd");
+    EXPECT_EQ(read.singular, "x\x01");
+    EXPECT_EQ(read.plural, "y\x7F");
+    EXPECT_EQ(branding::namesRefusal({read.app, read.singular, read.plural}, branding::kBundleLabels),
+              "The branding file's app name may use only letters, numbers, spaces, hyphens, underscores and periods.");
 }
 
 TEST_F(BundleFile, WriterEnforcesTheLimits) {
@@ -398,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{"{\"singular\":\"B\",\"plural\":\"C\"}", nullptr, nullptr, nullptr},
         JsonCase{"[\"app\",\"A\"]", nullptr, nullptr, nullptr},
         JsonCase{"{\"app\":\"\",\"singular\":\"B\",\"plural\":\"C\"}", nullptr, nullptr, nullptr},
-        JsonCase{"{\"app\":\"A\\tB\",\"singular\":\"B\",\"plural\":\"C\"}", nullptr, nullptr, nullptr},
+        // A control character reads back: the importers' name rule refuses it, naming the field.
+        JsonCase{"{\"app\":\"A\\tB\",\"singular\":\"B\",\"plural\":\"C\"}", "A\tB", "B", "C"},
         JsonCase{"{\"app\":\"0123456789012345678901234567890123456789\",\"singular\":\"012345678901234567890123\","
                  "\"plural\":\"C\"}",
                  "0123456789012345678901234567890123456789", "012345678901234567890123", "C"},
@@ -435,8 +409,7 @@ TEST_F(BundleFile, SurvivesRandomDamage) {
         }
         branding::Bundle read;
         if (readBytes(damaged, read, error)) {
-            EXPECT_TRUE(branding::storableName(read.app, 40) && branding::storableName(read.singular, 24) &&
-                        branding::storableName(read.plural, 24));
+            EXPECT_TRUE(withinLimits(read));
             EXPECT_FALSE(read.logo.empty());
         } else {
             EXPECT_FALSE(error.empty());
@@ -465,8 +438,7 @@ TEST_F(BundleFile, SurvivesRandomlyDamagedNamesWithValidChecksums) {
         branding::Bundle read;
         std::string error;
         if (readBytes(localEntries({{"branding.json", bytesOf(json)}, {"logo.png", pattern(9)}}), read, error)) {
-            EXPECT_TRUE(branding::storableName(read.app, 40) && branding::storableName(read.singular, 24) &&
-                        branding::storableName(read.plural, 24))
+            EXPECT_TRUE(withinLimits(read))
                 << json;
         } else {
             EXPECT_EQ(error, kMissingNames) << json;

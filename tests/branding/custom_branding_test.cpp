@@ -12,7 +12,7 @@ namespace {
 
 using namespace brandingtest;
 
-constexpr const char* kUncleanName = "Branding names cannot contain line breaks or control characters.";
+constexpr const char* kLogoChanged = "Title logo changed.";
 
 // The texts drawn since the text cache was last emptied (the cache key ends in the text).
 std::set<std::string> drawnTexts(const App& app) {
@@ -44,6 +44,7 @@ TEST(CustomBrandingDialog, ShowsTheNamesThroughTheWordReplacementAndEachPillOpen
     f.app.branding.appName = "Tamberlino Pro";
     f.app.branding.noteWord = "Note";
     f.app.branding.notesWord = "Notes";
+    f.app.branding.saved = {"Tamberlino Pro", "Note", "Notes"};
     forgetDrawnTexts(f.app);
     f.openDialog();
     const std::set<std::string> texts = drawnTexts(f.app);
@@ -80,13 +81,30 @@ TEST(CustomBrandingDialog, ARunningPortalShowsItsAddressAndCodeUntilTheDialogClo
     f.openDialog();
     const std::set<std::string> texts = drawnTexts(f.app);
     EXPECT_EQ(texts.count(f.app.portal.address + "   \xC2\xB7   Code 314-159"), 1u);
-    EXPECT_EQ(texts.count("Open transfer page"), 1u);
+    EXPECT_EQ(texts.count("Open portal in browser"), 1u);
+    EXPECT_EQ(texts.count("Waiting for a device\xE2\x80\xA6"), 1u);
     EXPECT_EQ(texts.count("Configure from another device"), 0u);
     EXPECT_FALSE(f.harness.screenshot("custom_branding_portal_running").empty());
 
     f.clickAt(kOpenPagePill);
     EXPECT_EQ(script().opened, std::vector<std::string>{f.app.portal.address});
+    EXPECT_EQ(f.app.toast.text, "Opening the branding portal in your browser\xE2\x80\xA6");
     EXPECT_TRUE(f.app.portal.server.isRunning());
+    // No browser to open it: the address to open by hand.
+    script().openSucceeds = false;
+    f.clickAt(kOpenPagePill);
+    EXPECT_EQ(f.app.toast.text, "No browser could be opened. Open " + f.app.portal.address + " in a browser.");
+
+    // A device that paired, and keeps asking as the page does, shows as connected.
+    const std::string host = script().lanAddress + ":8767";
+    const std::string paired = loopback::exchange(script().lanAddress, 8767,
+                                                  "POST /api/connect HTTP/1.1\r\nHost: " + host +
+                                                      "\r\nAuthorization: Bearer 314-159\r\n\r\n");
+    ASSERT_EQ(loopback::statusOf(paired), "HTTP/1.1 200 OK");
+    forgetDrawnTexts(f.app);
+    f.step();
+    EXPECT_EQ(drawnTexts(f.app).count("Device connected"), 1u);
+    EXPECT_FALSE(f.harness.screenshot("custom_branding_device_connected").empty());
 
     f.clickAt(kClosePill);
     EXPECT_NE(f.app.modal, Modal::CustomBranding);
@@ -158,14 +176,15 @@ TEST(CustomBrandingDialog, AChosenLogoIsKeptByteForByteAndShownAtOnce) {
         EXPECT_EQ(testsupport::readFileBytes(installed), testsupport::readFileBytes(script().chosenFile)) << c.name;
         EXPECT_EQ(textureWidth(f.app.branding.titleLogo), c.w) << c.name;
         EXPECT_EQ(f.app.branding.logoPath, installed);
+        EXPECT_EQ(f.app.toast.text, kLogoChanged);
+        f.app.toast.text.clear();
     }
-    EXPECT_TRUE(f.app.toast.text.empty());
 
     // The installed file itself: nothing to copy, and it stays the logo.
     const auto before = testsupport::readFileBytes(installed);
     script().chosenFile = installed;
     f.clickAt(kChooseLogoPill);
-    EXPECT_TRUE(f.app.toast.text.empty());
+    EXPECT_EQ(f.app.toast.text, kLogoChanged);
     EXPECT_EQ(testsupport::readFileBytes(installed), before);
     EXPECT_EQ(textureWidth(f.app.branding.titleLogo), 70);
 
@@ -227,6 +246,7 @@ TEST(CustomBrandingDialog, RestoringTheDefaultLogoRemovesTheCustomOneOrSaysWhyNo
     script().chosenFile = writePicture(f.dataFile("custom.png"), 33, 33, 0xFF00FF00u);
     f.clickAt(kChooseLogoPill);
     ASSERT_EQ(textureWidth(f.app.branding.titleLogo), 33);
+    f.app.toast.text.clear();
     for (int round = 0; round < 2; ++round) {  // the second time without a custom logo
         f.clickAt(kRestoreLogoPill);
         EXPECT_FALSE(std::filesystem::exists(f.dataFile("branding-logo.png")));
@@ -251,27 +271,52 @@ void commit(BrandingApp& f, TextEntryKind kind, const std::string& typed) {
     f.app.applyText();
 }
 
-TEST(CustomBrandingNames, NamesAreCutWithoutSplittingACharacterAndUncleanOnesAreRefused) {
+TEST(CustomBrandingNames, ANameTakesEffectAtOnceAndARefusedOneStaysInItsEntry) {
     BrandingApp f;
     const std::string ini = f.dataFile("branding.ini");
-    commit(f, TextEntryKind::AppName, std::string(39, 'a') + "\xC3\xA9" + "zz");
-    EXPECT_EQ(f.app.branding.appName, std::string(39, 'a'));
+    commit(f, TextEntryKind::AppName, std::string(38, 'a') + "\xC3\xA9");
     commit(f, TextEntryKind::SingularNoteName, "Clip");
     commit(f, TextEntryKind::PluralNoteName, "Caf\xC3\xA9s");
-    const std::string written = std::string(39, 'a') + "\nClip\nCaf\xC3\xA9s\n";
+    const std::string written = std::string(38, 'a') + "\xC3\xA9\nClip\nCaf\xC3\xA9s\n";
     EXPECT_EQ(fileText(ini), written);
-    EXPECT_EQ(std::string(SDL_GetWindowTitle(f.app.window)), std::string(39, 'a'));
+    EXPECT_EQ(f.app.branding.appName, std::string(38, 'a') + "\xC3\xA9");
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(f.app.window)), f.app.branding.appName);
     EXPECT_TRUE(f.app.toast.text.empty());
 
-    for (const std::string& unclean : {std::string("Two\nLines"), std::string("Tab\tbed"), std::string("Ends\r"),
-                                      std::string("Del\x7F"), std::string("Bad \xC3"), std::string("\xFF")}) {
-        f.app.toast.text.clear();
-        commit(f, TextEntryKind::SingularNoteName, unclean);
-        EXPECT_EQ(f.app.toast.text, kUncleanName) << unclean;
-        EXPECT_EQ(f.app.branding.noteWord, "Clip") << unclean;
-        EXPECT_EQ(f.app.modal, Modal::CustomBranding);
-    }
+    // One byte too many, a character the rule refuses: the reason, and the typed text to mend.
+    const std::string tooLong = std::string(39, 'a') + "\xC3\xA9";
+    commit(f, TextEntryKind::AppName, tooLong);
+    EXPECT_EQ(f.app.toast.text, "App name must be 1 to 40 bytes long (a letter outside A-Z counts 2 or more).");
+    EXPECT_EQ(f.app.modal, Modal::TextEntry);
+    EXPECT_EQ(f.app.textEntry.text, tooLong);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    commit(f, TextEntryKind::SingularNoteName, "Kid's");
+    EXPECT_EQ(f.app.toast.text,
+              "Singular note name may use only letters, numbers, spaces, hyphens, underscores and periods.");
+    EXPECT_EQ(f.app.branding.noteWord, "Clip");
     EXPECT_EQ(fileText(ini), written);
+}
+
+// After a portal save or an import, whose names wait for the next start, an in-app edit of one
+// name keeps the two others that were saved, and the dialog shows the saved names.
+TEST(CustomBrandingNames, AnEditStartsFromTheSavedNamesNotTheRunningOnes) {
+    BrandingApp f;
+    const std::string ini = f.dataFile("branding.ini");
+    ASSERT_EQ(branding::writeNames(f.app.dataDir, {"Phone App", "Snap", "Snaps"}), branding::FileWrite::Done);
+    f.app.branding.saved = {"Phone App", "Snap", "Snaps"};
+    f.app.openBrandingNameEntry(TextEntryKind::SingularNoteName);
+    EXPECT_EQ(f.app.textEntry.text, "Snap");
+    f.app.textEntry.text = "Reel";
+    f.app.applyText();
+    EXPECT_EQ(fileText(ini), "Phone App\nReel\nSnaps\n");
+    EXPECT_EQ(f.app.branding.noteWord, "Reel");                 // this one at once
+    EXPECT_EQ(f.app.branding.appName, "Tamberlino Studio");     // the others at the next start
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(f.app.window)), "Tamberlino Studio");
+    forgetDrawnTexts(f.app);
+    f.openDialog();
+    const std::set<std::string> texts = drawnTexts(f.app);
+    EXPECT_EQ(texts.count("App name  \xC2\xB7  Phone App"), 1u);
+    EXPECT_EQ(texts.count("Multiple notes  \xC2\xB7  Snaps"), 1u);
 }
 
 TEST(CustomBrandingNames, AFailedWriteKeepsTheOldFileAndTheWindowTitle) {

@@ -71,6 +71,10 @@ TEST(PortalPickUp, NamesAreCheckedOnlyAndTheToastFollowsTheDialog) {
     EXPECT_EQ(f.app.toast.text, kSaved);
     EXPECT_EQ(f.app.branding.appName, "Tamberlino Studio");  // at the next start
     EXPECT_EQ(std::string(SDL_GetWindowTitle(f.app.window)), "Tamberlino Studio");
+    // The dialog and the next in-app change start from what was saved.
+    EXPECT_EQ(f.app.branding.saved.app, "My App");
+    EXPECT_EQ(f.app.branding.saved.singular, "Clip");
+    EXPECT_EQ(f.app.branding.saved.plural, "Clips");
 
     // With the dialog closed only the status line says so (the portal stays up for this test).
     f.app.toast.text.clear();
@@ -250,6 +254,15 @@ TEST(PortalPickUp, FailedWritesLeaveTheOldFramesAndLogoByteForByte) {
         f.app.consumeBrandingConfig();
         return f.app.portal.status == "The title logo could not be written to the SD card.";
     }));
+    // A small logo goes whole into the file's buffer and is refused when it is flushed: a failed
+    // write as well, not a logo that failed its check.
+    writePicture(branding::pendingLogoFile(f.app.dataDir), 16, 16, 0xFF808080u);
+    ASSERT_GT(fs::file_size(branding::pendingLogoFile(f.app.dataDir)), 32u);
+    f.save();
+    EXPECT_TRUE(testsupport::inChildWithFileSizeLimit(32, [&f] {
+        f.app.consumeBrandingConfig();
+        return f.app.portal.status == "The title logo could not be written to the SD card.";
+    }));
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(testsupport::readFileBytes(f.frame(i)), old[static_cast<std::size_t>(i)]) << i;
         EXPECT_TRUE(fs::exists(f.pendingFrame(i))) << i;
@@ -263,7 +276,7 @@ TEST(PortalPickUp, FailedWritesLeaveTheOldFramesAndLogoByteForByte) {
     fs::create_directory(f.frame(5));
     f.save();
     f.app.consumeBrandingConfig();
-    EXPECT_EQ(f.app.portal.status, "Could not save the loading animation.");
+    EXPECT_EQ(f.app.portal.status, "Could not open a loading frame on the SD card.");
     EXPECT_EQ(f.slots(), before);
     for (int i = 0; i < 8; ++i) {
         if (i != 5) {

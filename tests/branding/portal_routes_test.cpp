@@ -19,7 +19,6 @@ namespace {
 using namespace portaltest;
 using branding::portal::decode;
 using branding::portal::fields;
-using branding::portal::validName;
 using loopback::bodyOf;
 using loopback::statusOf;
 
@@ -62,13 +61,6 @@ TEST(PortalForms, Fields) {
     EXPECT_EQ(fields("a=1&").size(), 1u);
 }
 
-TEST(PortalForms, ValidName) {
-    EXPECT_TRUE(validName("Az 09-._"));
-    EXPECT_TRUE(validName("\xC3\xA9\xFF"));
-    EXPECT_TRUE(validName(""));
-    for (const char* bad : {"a/b", "a!", "a\"", "a<", "a\t", "a'"}) EXPECT_FALSE(validName(bad)) << bad;
-}
-
 using PortalRoutes = Portal;
 
 TEST_F(PortalRoutes, OpenRoutes) {
@@ -96,7 +88,7 @@ TEST_F(PortalRoutes, TokenRoutesNeedTheSession) {
     for (const auto& [method, path] : routes) {
         const std::string reply = send(request(method, path, bearer(std::string(64, 'a'))));
         EXPECT_EQ(statusOf(reply), "HTTP/1.1 403 Forbidden") << method << " " << path;
-        EXPECT_EQ(bodyOf(reply), "Connect using the code shown in the app first.");
+        EXPECT_EQ(bodyOf(reply), "Connect using the code shown in Tamberlino Studio first.");
     }
     const std::string token = pair();
     for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
@@ -122,8 +114,14 @@ TEST_F(PortalRoutes, ConfigShowsTheNamesInEffect) {
 
 TEST_F(PortalRoutes, SavingNames) {
     const std::string token = pair();
-    const std::string limits = "Enter names within the listed limits.";
-    const std::string characters = "Names may use letters, numbers, spaces, hyphens, underscores and periods.";
+    // Each refusal names the field, as the page labels it.
+    const std::string appLength = "App name must be 1 to 40 bytes long (a letter outside A-Z counts 2 or more).";
+    const std::string singularLength =
+        "Singular name must be 1 to 24 bytes long (a letter outside A-Z counts 2 or more).";
+    const std::string pluralLength = "Plural name must be 1 to 24 bytes long (a letter outside A-Z counts 2 or more).";
+    const std::string appCharacters = "App name may use only letters, numbers, spaces, hyphens, underscores and periods.";
+    const std::string singularCharacters =
+        "Singular name may use only letters, numbers, spaces, hyphens, underscores and periods.";
     struct Case {
         std::string body;
         std::string reply;
@@ -136,14 +134,14 @@ TEST_F(PortalRoutes, SavingNames) {
         {"app=Caf%C3%A9&singular=s&plural=p", "Saved.", "Caf\xC3\xA9\ns\np\n"},
         {"app=" + std::string(40, 'a') + "&singular=" + std::string(24, 's') + "&plural=p", "Saved.",
          std::string(40, 'a') + "\n" + std::string(24, 's') + "\np\n"},
-        {"app=" + std::string(41, 'a') + "&singular=s&plural=p", limits, ""},
-        {"app=A&singular=&plural=p", limits, ""},
-        {"app=A&singular=s", limits, ""},
-        {"app=A%09B&singular=s&plural=p", limits, ""},
-        {"app=A%7F&singular=s&plural=p", limits, ""},
-        {"app=A%0AB&singular=s&plural=p", limits, ""},
-        {"app=A/B&singular=s&plural=p", characters, ""},
-        {"app=A&singular=s!&plural=p", characters, ""},
+        {"app=" + std::string(41, 'a') + "&singular=s&plural=p", appLength, ""},
+        {"app=A&singular=&plural=p", singularLength, ""},
+        {"app=A&singular=s", pluralLength, ""},
+        {"app=A%09B&singular=s&plural=p", appCharacters, ""},
+        {"app=A%7F&singular=s&plural=p", appCharacters, ""},
+        {"app=A%0AB&singular=s&plural=p", appCharacters, ""},
+        {"app=A/B&singular=s&plural=p", appCharacters, ""},
+        {"app=A&singular=s!&plural=p", singularCharacters, ""},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(dataFile("branding.ini"));
@@ -163,7 +161,7 @@ TEST_F(PortalRoutes, ContentLengthIsReadOnlyAsSpelled) {
     const std::string body = "app=A&singular=B&plural=C";
     const std::string reply = send("POST /api/config HTTP/1.1\r\n" + bearer(token) +
                                    "content-length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-    EXPECT_EQ(bodyOf(reply), "Enter names within the listed limits.");
+    EXPECT_EQ(bodyOf(reply), "App name must be 1 to 40 bytes long (a letter outside A-Z counts 2 or more).");
     EXPECT_FALSE(server.takeConfigUpdate());
 }
 
@@ -286,9 +284,12 @@ TEST_F(PortalRoutes, ImportingABundle) {
           Case{bundleBytes(scratch, "A", "B", "C", "GIF89a......"), "415 Unsupported Media Type",
                "Branding config must contain a PNG or JPEG logo."},
           Case{bundleBytes(scratch, "A!", "B", "C", logo), "400 Bad Request",
-               "Branding names contain unsupported characters or exceed their limits."},
+               "The branding file's app name may use only letters, numbers, spaces, hyphens, underscores and "
+               "periods."},
+          // A control byte in a name is the names' fault, not the file's.
           Case{bundleBytes(scratch, "A", "B\nC", "C", logo), "400 Bad Request",
-               "Branding config is missing valid names or a logo."},
+               "The branding file's singular name may use only letters, numbers, spaces, hyphens, underscores and "
+               "periods."},
           Case{"PK\x03\x04" + std::string(10, '\0') + "\x01" + std::string(29, '\0'), "400 Bad Request",
                "Branding config file checksum failed."}}) {
         const std::string refused = authorisedSend(token, "POST", "/api/bundle", c.body);
@@ -351,12 +352,36 @@ TEST_F(PortalRoutes, FailedWritesKeepTheOldFilesAndSaySo) {
         ASSERT_TRUE(limit.active());
         const std::string save = authorisedSend(token, "POST", "/api/config", "app=Newer&singular=B&plural=C");
         EXPECT_EQ(statusOf(save), "HTTP/1.1 500 Internal Server Error");
-        EXPECT_EQ(bodyOf(save), "Could not finish writing branding file to the SD card.");
+        EXPECT_EQ(bodyOf(save), "Could not write branding file to the SD card.");
         const std::string exported = authorisedSend(token, "GET", "/api/bundle");
         EXPECT_EQ(statusOf(exported), "HTTP/1.1 500 Internal Server Error");
         EXPECT_EQ(bodyOf(exported), "Could not write branding.config.");
         const std::string logo = authorisedSend(token, "PUT", "/api/logo", padded(kPng, 64));
         EXPECT_EQ(bodyOf(logo), "Could not store logo on the SD card.");
+        const std::string frame = authorisedSend(token, "PUT", "/api/loading/3", padded(kPng, 64));
+        EXPECT_EQ(bodyOf(frame), "Could not write loading frame.");
+    }
+    // A folder where a file goes: the file cannot be opened, and each route says so in its words.
+    struct InTheWay {
+        const char* folder;
+        const char* method;
+        const char* path;
+        std::string body;
+        const char* reply;
+    };
+    for (const InTheWay& c :
+         {InTheWay{"branding.ini", "POST", "/api/config", "app=Newer&singular=B&plural=C",
+                   "Could not open branding file on the SD card."},
+          InTheWay{"branding-logo.pending", "PUT", "/api/logo", padded(kPng, 64), "Could not open logo file on the SD card."},
+          InTheWay{"branding-loading3.pending", "PUT", "/api/loading/3", padded(kPng, 64), "Could not save loading frame."}}) {
+        const std::string names = fileText(dataFile("branding.ini"));
+        std::filesystem::remove(dataFile(c.folder));
+        std::filesystem::create_directory(dataFile(c.folder));
+        const std::string refused = authorisedSend(token, c.method, c.path, c.body);
+        EXPECT_EQ(statusOf(refused), "HTTP/1.1 500 Internal Server Error") << c.folder;
+        EXPECT_EQ(bodyOf(refused), c.reply) << c.folder;
+        std::filesystem::remove(dataFile(c.folder));
+        testsupport::writeFileBytes(dataFile("branding.ini"), std::vector<std::uint8_t>(names.begin(), names.end()));
     }
     EXPECT_EQ(fileText(dataFile("branding.ini")), "Old\nB\nC\n");
     EXPECT_FALSE(server.takeConfigUpdate());

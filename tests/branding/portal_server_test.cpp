@@ -37,8 +37,8 @@ TEST_F(PortalServer, RepliesCarryTheWholeHeaderBlock) {
     EXPECT_EQ(send(request("GET", "/favicon.ico")),
               std::string("HTTP/1.1 204 No Content\r\nContent-Type: image/x-icon\r\nContent-Length: 0") + kHeadTail);
     EXPECT_EQ(send(request("GET", "/api/status")),
-              std::string("HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 46") +
-                  kHeadTail + "Connect using the code shown in the app first.");
+              std::string("HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 56") +
+                  kHeadTail + "Connect using the code shown in Tamberlino Studio first.");
 }
 
 TEST_F(PortalServer, PairingHandsOutAFreshTokenForTheRightCode) {
@@ -140,11 +140,14 @@ TEST_F(PortalServer, OnlyThePairedAddressMayUseTheToken) {
     const std::string other = "127.0.0.2";
     EXPECT_EQ(statusOf(send(request("GET", "/api/status", bearer(token)), other)), "HTTP/1.1 403 Forbidden");
 
-    // Pairing from a second device takes the session over.
+    // Pairing from a second device takes the session over, and the first page is told so; a token
+    // this run never gave out is only told to connect.
     const std::string taken = pair(other);
     ASSERT_FALSE(taken.empty());
     EXPECT_EQ(bodyOf(send(request("GET", "/api/status", bearer(token)))),
-              "Connect using the code shown in the app first.");
+              "Another device connected to Tamberlino Studio with the code, so this page was disconnected.");
+    EXPECT_EQ(bodyOf(send(request("GET", "/api/status", bearer(std::string(64, 'a'))))),
+              "Connect using the code shown in Tamberlino Studio first.");
     EXPECT_EQ(statusOf(send(request("GET", "/api/status", bearer(taken)))), "HTTP/1.1 403 Forbidden");
     EXPECT_EQ(statusOf(send(request("GET", "/api/status", bearer(taken)), other)), "HTTP/1.1 200 OK");
 }
@@ -317,7 +320,7 @@ TEST_F(PortalServer, RefusesAnUnpairedUploadBeforeItsBody) {
     const std::string reply = loopback::readAll(fd, 10000);
     ::close(fd);
     EXPECT_EQ(statusOf(reply), "HTTP/1.1 403 Forbidden");
-    EXPECT_EQ(bodyOf(reply), "Connect using the code shown in the app first.");
+    EXPECT_EQ(bodyOf(reply), "Connect using the code shown in Tamberlino Studio first.");
 }
 
 // The paired browser's body must keep the minimum pace too.

@@ -25,6 +25,10 @@ using testsupport::shellQuote;
 
 constexpr int kPanelX = 330;
 constexpr int kPanelY = 130;
+// The colours of the animation's eight frames, as a Python list.
+constexpr const char* kFrameColours =
+    "[(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0), (0, 255, 255), (255, 0, 255), (255, 255, 255), "
+    "(128, 128, 128)]";
 
 class AppBrandingBrowser : public testing::Test {
 protected:
@@ -36,12 +40,20 @@ protected:
         if (!fs::exists(std::string(PEER_DIR) + "/node_modules/playwright-core")) {
             GTEST_FAIL() << "playwright-core is missing: run scripts/setup test";
         }
-        // The pictures the browser sends, made by PIL: a 40 x 30 logo and a three-frame 2:1 GIF.
+        // The pictures the browser sends, made by PIL: a 40 x 30 logo and an eight-frame 2:1 GIF of a
+        // square that moves one step to the right and changes colour in each frame. PIL stores the
+        // frames after the first as the changed part alone, so each stored frame is what the
+        // frames before it left, with the new part laid over.
         python("import sys\n"
                "from PIL import Image\n"
                "work = sys.argv[1]\n"
                "Image.new('RGBA', (40, 30), (20, 120, 220, 255)).save(work + '/logo.png')\n"
-               "frames = [Image.new('RGB', (200, 100), c) for c in ((255, 0, 0), (0, 255, 0), (0, 0, 255))]\n"
+               "colours = " + std::string(kFrameColours) + "\n"
+               "frames = []\n"
+               "for i, c in enumerate(colours):\n"
+               "    frame = Image.new('RGB', (200, 100), (40, 40, 40))\n"
+               "    frame.paste(c, (20 * i + 10, 40, 20 * i + 30, 60))\n"
+               "    frames.append(frame)\n"
                "frames[0].save(work + '/loading.gif', save_all=True, append_images=frames[1:], duration=100, loop=0)\n");
         ASSERT_TRUE(harness->start());
         harness->advance(600);
@@ -92,12 +104,18 @@ protected:
         return path;
     }
 
-    // Runs the page driver while the program keeps running its frames.
+    // Runs the page driver while the program keeps running its frames; the dialog is shot once it
+    // shows the paired device.
     std::map<std::string, std::string> drive(const std::string& scenario) {
+        bool shot = false;
         const testsupport::DriverRun run = testsupport::runDriverWhile(
             {NODE_PROGRAM, std::string(PEER_DIR) + "/branding_portal.mjs", scenario, app().portal.address + "/",
              app().portal.code, work.path().string()},
-            work.file("driver.txt"), [this] {
+            work.file("driver.txt"), [this, &shot] {
+                if (!shot && app().portal.server.isConnected() && app().modal == Modal::CustomBranding) {
+                    shot = true;
+                    screenshot("custom_branding_device_connected");
+                }
                 step();
                 SDL_Delay(2);
             });
@@ -144,6 +162,21 @@ TEST_F(AppBrandingBrowser, APortalSaveIsTakenUpAtOnceAndAppliedAtTheNextStart) {
     EXPECT_EQ(std::string(SDL_GetWindowTitle(app().window)), "Tamberlino Studio");
     screenshot("branding_portal_saved");
 
+    // The eight stored frames are the animation's eight moments, in order: frame i has the square of
+    // colour i at its place (the 200 x 100 picture is 64 x 32 in the middle of the frame, scale 0.32)
+    // and the background where the square stood before.
+    EXPECT_EQ(python("import sys\n"
+                     "from PIL import Image\n"
+                     "colours = " + std::string(kFrameColours) + "\n"
+                     "near = lambda p, c: max(abs(a - b) for a, b in zip(p, c)) <= 3\n"
+                     "for i in range(8):\n"
+                     "    im = Image.open(sys.argv[2] + '/branding-loading%d.png' % i).convert('RGB')\n"
+                     "    square = im.getpixel((round(0.32 * (20 * i + 20)), 32))\n"
+                     "    before = im.getpixel((round(0.32 * (20 * i)), 32)) if i else (40, 40, 40)\n"
+                     "    print(i, near(square, colours[i]), near(before, (40, 40, 40)))\n",
+                     shellQuote(data.path().string())),
+              "0 True True\n1 True True\n2 True True\n3 True True\n4 True True\n5 True True\n6 True True\n"
+              "7 True True\n");
     // The busy indicator shows the new frames at once: each frame's middle, as PIL reads the file,
     // is what the indicator draws while that frame is up (no veil over its opaque middle).
     const std::string middles = python(
@@ -174,6 +207,25 @@ TEST_F(AppBrandingBrowser, APortalSaveIsTakenUpAtOnceAndAppliedAtTheNextStart) {
     }
     app().endLoading();
 
+    // An in-app edit of one name after the save keeps the two others the phone saved; the dialog
+    // showed the saved names to start from.
+    app().modal = Modal::CustomBranding;
+    step();
+    step(200);
+    click(47 + 127, 143 + 25);
+    ASSERT_EQ(app().modal, Modal::TextEntry);
+    EXPECT_EQ(app().textEntry.text, "Clip");
+    app().textEntry.text = "Reel";
+    harness->key(SDLK_RETURN, true);
+    step();
+    harness->key(SDLK_RETURN, false);
+    step();
+    EXPECT_EQ(app().modal, Modal::CustomBranding);
+    const auto ini = testsupport::readFileBytes(dataFile("branding.ini"));
+    EXPECT_EQ(std::string(ini.begin(), ini.end()), "My App\nReel\nClips\n");
+    app().modal = Modal::None;
+    step();
+
     // The program starts again on the same data folder.
     harness.reset();
     harness = std::make_unique<AppHarness>(data.path().string());
@@ -181,7 +233,7 @@ TEST_F(AppBrandingBrowser, APortalSaveIsTakenUpAtOnceAndAppliedAtTheNextStart) {
     harness->advance(600);
     step();
     EXPECT_EQ(std::string(SDL_GetWindowTitle(app().window)), "My App");
-    EXPECT_EQ(app().branding.noteWord, "Clip");
+    EXPECT_EQ(app().branding.noteWord, "Reel");
     EXPECT_EQ(app().branding.notesWord, "Clips");
     EXPECT_EQ(app().brandString("Welcome to Tamberlino Studio: 3 Tamberlinos"), "Welcome to My App: 3 Clips");
     int w = 0;

@@ -1,5 +1,5 @@
 // Drives the branding portal's page in Debian's chromium for the browser tests.
-// Usage: node branding_portal.mjs <save|bundle|app> <page address> <code> <work folder>
+// Usage: node branding_portal.mjs <save|still|webp|bundle|app> <page address> <code> <work folder>
 // Prints "key=value" lines for the test to check; exits non-zero on any failure.
 import path from 'node:path';
 import { launchBrowser, limitRunTime } from './browser.mjs';
@@ -15,6 +15,12 @@ async function pair(page, typed) {
   await page.fill('#code', '');
   await page.type('#code', typed);
   await page.waitForSelector('#form', { state: 'visible' });
+}
+
+async function fillNames(page) {
+  await page.fill('#app', 'My App');
+  await page.fill('#singular', 'Clip');
+  await page.fill('#plural', 'Clips');
 }
 
 async function names(page) {
@@ -46,22 +52,32 @@ async function pairAndSave() {
     const where = new URL(request.url()).pathname;
     if (where !== '/api/status') sent.push(request.method() + ' ' + where);
   });
+  // The names the portal was given break the name rule: the page says which, and sends nothing.
+  await page.click('#save');
+  await page.waitForFunction(() => document.querySelector('#status').className.includes('error'), null,
+    { timeout: 30000 });
+  report('namesRefused', await page.textContent('#status'));
+  await fillNames(page);
   await page.setInputFiles('#loading', path.join(work, 'logo.png'));
   await page.click('#save');
   await waitForText(page, '#status', 'Choose an animated GIF or WebP.');
   report('pngAnimationSent', sent.splice(0));
 
-  await page.fill('#app', 'My App');
-  await page.fill('#singular', 'Clip');
-  await page.fill('#plural', 'Clips');
   await page.setInputFiles('#logo', path.join(work, 'logo.png'));
   await page.setInputFiles('#loading', path.join(work, 'loading.gif'));
+  // Every text the status line shows while the save runs.
+  await page.evaluate(() => {
+    window.statusTexts = [];
+    new MutationObserver(() => window.statusTexts.push(document.querySelector('#status').textContent))
+      .observe(document.querySelector('#status'), { childList: true, characterData: true, subtree: true });
+  });
   await page.click('#save');
   await page.waitForFunction(() => {
     const status = document.querySelector('#status');
     return /ok|error/.test(status.className) && status.textContent !== 'Choose an animated GIF or WebP.';
   }, null, { timeout: 60000 });
   report('saveStatus', await page.textContent('#status'));
+  report('statusWhileSaving', await page.evaluate(() => window.statusTexts));
 
   // Saving again with no file chosen sends the names alone.
   await page.setInputFiles('#logo', []);
@@ -111,7 +127,61 @@ async function exportImportTakeover() {
   report('refusedPollsAtNotice', refused.length);
   report('noticeAfterMs', refused.length ? refused[0].at - takenAt : -1);
   report('notice', await page.textContent('#connected'));
+  // The code field is back, and the same code takes the session back.
+  report('pairShownAgain', await page.isVisible('#pair'));
+  report('pairStatusAgain', await page.textContent('#pairStatus'));
+  await page.type('#code', code.replace('-', ''));
+  await page.waitForSelector('#form', { state: 'visible' });
+  await page.waitForFunction(() => !document.querySelector('#connected').className.includes('error'), null,
+    { timeout: 10000 });
+  report('bannerRetaken', await page.textContent('#connected'));
   await second.close();
+  await browser.close();
+}
+
+// A still picture as the loading animation gives eight equal frames; a browser without the frame
+// decoder says so and sends nothing.
+async function stillAnimation() {
+  const browser = await launchBrowser();
+  const bare = await browser.context.newPage();
+  await bare.addInitScript(() => { delete window.createImageBitmap; });
+  await pair(bare, code);
+  await fillNames(bare);
+  const sent = [];
+  bare.on('request', (request) => {
+    const where = new URL(request.url()).pathname;
+    if (where !== '/api/status') sent.push(request.method() + ' ' + where);
+  });
+  await bare.setInputFiles('#loading', path.join(work, 'still.gif'));
+  await bare.click('#save');
+  await bare.waitForFunction(() => document.querySelector('#status').className.includes('error'), null,
+    { timeout: 30000 });
+  report('withoutDecoder', await bare.textContent('#status'));
+  report('withoutDecoderSent', sent);
+  await bare.close();
+
+  const page = await browser.context.newPage();
+  await pair(page, code);
+  await fillNames(page);
+  await page.setInputFiles('#loading', path.join(work, 'still.gif'));
+  await page.click('#save');
+  await page.waitForFunction(() => /ok|error/.test(document.querySelector('#status').className), null,
+    { timeout: 60000 });
+  report('stillStatus', await page.textContent('#status'));
+  await browser.close();
+}
+
+// An animated WebP as the loading animation.
+async function webpAnimation() {
+  const browser = await launchBrowser();
+  const page = await browser.context.newPage();
+  await pair(page, code);
+  await fillNames(page);
+  await page.setInputFiles('#loading', path.join(work, 'loading.webp'));
+  await page.click('#save');
+  await page.waitForFunction(() => /ok|error/.test(document.querySelector('#status').className), null,
+    { timeout: 60000 });
+  report('webpStatus', await page.textContent('#status'));
   await browser.close();
 }
 
@@ -138,6 +208,8 @@ limitRunTime(200);
 try {
   if (scenario === 'save') await pairAndSave();
   else if (scenario === 'bundle') await exportImportTakeover();
+  else if (scenario === 'still') await stillAnimation();
+  else if (scenario === 'webp') await webpAnimation();
   else if (scenario === 'app') await saveToTheApp();
   else throw new Error('unknown scenario ' + scenario);
 } catch (error) {

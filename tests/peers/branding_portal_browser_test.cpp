@@ -47,6 +47,16 @@ protected:
                "Image.new('RGBA', (40, 30), (20, 120, 220, 255)).save(work + '/logo.png')\n"
                "frames = [Image.new('RGB', (200, 100), c) for c in ((255, 0, 0), (0, 255, 0), (0, 0, 255))]\n"
                "frames[0].save(work + '/loading.gif', save_all=True, append_images=frames[1:], duration=100, loop=0)\n"
+               "Image.new('RGB', (100, 100), (250, 200, 10)).save(work + '/still.gif')\n"
+               "colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0), (0, 255, 255), (255, 0, 255),\n"
+               "           (255, 255, 255), (128, 128, 128)]\n"
+               "moving = []\n"
+               "for i, c in enumerate(colours):\n"
+               "    frame = Image.new('RGBA', (100, 100), (0, 0, 0, 0))\n"
+               "    frame.paste(c + (255,), (10 * i, 40, 10 * i + 20, 60))\n"
+               "    moving.append(frame)\n"
+               "moving[0].save(work + '/loading.webp', save_all=True, append_images=moving[1:], duration=[80, 120] * 4,\n"
+               "               loop=0, lossless=True)\n"
                "logo = io.BytesIO()\n"
                "Image.new('RGB', (16, 16), (9, 9, 9)).save(logo, 'PNG')\n"
                "with zipfile.ZipFile(work + '/import.config', 'w', zipfile.ZIP_STORED) as z:\n"
@@ -82,9 +92,20 @@ TEST_F(PortalBrowser, PairsAndSavesNamesLogoAndLoadingFrames) {
     EXPECT_EQ(report["initialNames"], "[\"Say \\\"hi\\\" <b>&amp;</b>\",\"It's <i>\",\"\\\"Q\\\"s\"]");
     EXPECT_EQ(report["wrongCode"], "\"Incorrect code.\"");
     EXPECT_EQ(report["codeField"], "\"527-306\"");
-    EXPECT_EQ(report["banner"], "\"Connected to Tamberlino Studio\"");
+    // The banner names the app as it is configured (here the names given to the portal).
+    EXPECT_EQ(report["banner"], "\"Connected to Say \\\"hi\\\" <b>&amp;</b>\"");
+    EXPECT_EQ(report["namesRefused"],
+              "\"App name may use only letters, numbers, spaces, hyphens, underscores and periods.\"");
     EXPECT_EQ(report["pngAnimationSent"], "[]");
     EXPECT_EQ(report["saveStatus"], "\"Branding saved.\"");
+    // While it saves the page says what it is doing, never "Ready.".
+    const std::string during = report["statusWhileSaving"];
+    for (const char* step : {"\"Reading the loading animation\xE2\x80\xA6\"", "\"Sending the loading animation (1 of 8)\xE2\x80\xA6\"",
+                             "\"Sending the loading animation (8 of 8)\xE2\x80\xA6\"", "\"Sending the title logo\xE2\x80\xA6\"",
+                             "\"Saving the names\xE2\x80\xA6\""}) {
+        EXPECT_NE(during.find(step), std::string::npos) << step << " in " << during;
+    }
+    EXPECT_EQ(during.find("Ready."), std::string::npos) << during;
     EXPECT_EQ(report["namesOnlySent"], "[\"POST /api/config\"]");
     EXPECT_EQ(report["namesOnlyStatus"], "\"Branding saved.\"");
 
@@ -105,6 +126,47 @@ TEST_F(PortalBrowser, PairsAndSavesNamesLogoAndLoadingFrames) {
     std::string expected;
     for (int i = 0; i < 8; ++i) expected += "PNG 64 64 0 255 0\n";
     EXPECT_EQ(frames, expected);
+    // Eight moments spread over one loop of three 100 ms frames: at 0, 37.5, 75, ... 262.5 ms.
+    EXPECT_EQ(python("import sys\n"
+                     "from PIL import Image\n"
+                     "names = {(255, 0, 0): 'red', (0, 255, 0): 'green', (0, 0, 255): 'blue'}\n"
+                     "print(*[names.get(Image.open(sys.argv[2] + '/branding-loading%d.pending' % i).convert('RGB')\n"
+                     "                  .getpixel((32, 32)), '?') for i in range(8)])\n",
+                     shellQuote(data.path().string())),
+              "red red red green green green blue blue\n");
+}
+
+TEST_F(PortalBrowser, AStillPictureGivesEightEqualFramesAndABrowserWithoutTheDecoderSaysSo) {
+    auto report = drive("still");
+    // A browser that cannot decode pictures for the page at all.
+    EXPECT_EQ(report["withoutDecoder"],
+              "\"This browser cannot read the frames of an animation. Open this page in another browser to change "
+              "the loading animation.\"");
+    EXPECT_EQ(report["withoutDecoderSent"], "[]");
+    EXPECT_EQ(report["stillStatus"], "\"Branding saved.\"");
+    const auto first = testsupport::readFileBytes(dataFile("branding-loading0.pending"));
+    ASSERT_FALSE(first.empty());
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(testsupport::readFileBytes(dataFile("branding-loading" + std::to_string(i) + ".pending")), first) << i;
+    }
+}
+
+// An animated WebP of a square moving over a clear background, with frames of 80 and 120 ms: the
+// eight moments, 100 ms apart, are the eight frames, each with the clear background around its square.
+TEST_F(PortalBrowser, AnAnimatedWebpGivesItsEightFrames) {
+    auto report = drive("webp");
+    EXPECT_EQ(report["webpStatus"], "\"Branding saved.\"");
+    EXPECT_EQ(python("import sys\n"
+                     "from PIL import Image\n"
+                     "colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0), (0, 255, 255), (255, 0, 255),\n"
+                     "           (255, 255, 255), (128, 128, 128)]\n"
+                     "for i in range(8):\n"
+                     "    im = Image.open(sys.argv[2] + '/branding-loading%d.pending' % i).convert('RGBA')\n"
+                     "    square = im.getpixel((round(0.64 * (10 * i + 10)), 32))\n"
+                     "    before = im.getpixel((round(0.64 * (10 * i - 5)), 32))[3] if i else 0\n"
+                     "    print(i, max(abs(a - b) for a, b in zip(square, colours[i] + (255,))) <= 3, before)\n",
+                     shellQuote(data.path().string())),
+              "0 True 0\n1 True 0\n2 True 0\n3 True 0\n4 True 0\n5 True 0\n6 True 0\n7 True 0\n");
 }
 
 TEST_F(PortalBrowser, ExportsImportsAndLosesTheSessionToASecondBrowser) {
@@ -136,9 +198,15 @@ TEST_F(PortalBrowser, ExportsImportsAndLosesTheSessionToASecondBrowser) {
     EXPECT_EQ(fileText(dataFile("branding.ini")), "Py App\nPy\nPys\n");
     EXPECT_TRUE(server.takeConfigUpdate());
 
-    // The page polls every 2 s, and the first poll after the takeover already shows the notice.
+    // The page polls every 2 s, and the first poll after the takeover already shows the notice: it
+    // says what happened (the code did not change), offers the code field again, and the same code
+    // takes the session back.
     EXPECT_EQ(report["refusedPollsAtNotice"], "1");
-    EXPECT_NE(report["notice"].find("Disconnected"), std::string::npos);
+    EXPECT_EQ(report["notice"],
+              "\"Another device connected to Say \\\"hi\\\" <b>&amp;</b> with the code, so this page was disconnected.\"");
+    EXPECT_EQ(report["pairShownAgain"], "true");
+    EXPECT_EQ(report["pairStatusAgain"], "\"Enter the code shown in Say \\\"hi\\\" <b>&amp;</b> to connect again.\"");
+    EXPECT_EQ(report["bannerRetaken"], "\"Connected to Say \\\"hi\\\" <b>&amp;</b>\"");
     std::cout << "disconnected notice " << report["noticeAfterMs"] << " ms after the second pairing\n";
 }
 
