@@ -70,8 +70,12 @@ bool installPendingLogo(App& app) {
     switch (branding::writeLogo(app.dataDir, bytes, loads)) {
     case branding::FileWrite::OpenFailed: fail(app, "The title logo could not be opened on the SD card."); return false;
     case branding::FileWrite::WriteFailed:
-    case branding::FileWrite::FinishFailed: fail(app, "The title logo could not be written to the SD card."); return false;
-    case branding::FileWrite::CheckFailed: fail(app, "The title logo could not be verified after saving."); return false;
+    case branding::FileWrite::FinishFailed:
+        fail(app, "The title logo could not be written to the SD card.");
+        return false;
+    case branding::FileWrite::CheckFailed:
+        fail(app, "The title logo could not be verified after saving.");
+        return false;
     case branding::FileWrite::Done: break;
     }
     branding::removePendingLogo(app.dataDir);

@@ -86,7 +86,9 @@ void pair(State& state, int socket, std::uint32_t peer, const std::string& beare
 std::string sessionRefusal(const State& state, const std::string& bearer) {
     bool replaced = false;
     for (const std::string& old : state.replacedTokens) replaced = transfer::constantTimeEqual(bearer, old) || replaced;
-    if (replaced) return "Another device connected to " + names().app + " with the code, so this page was disconnected.";
+    if (replaced) {
+        return "Another device connected to " + names().app + " with the code, so this page was disconnected.";
+    }
     return "Connect using the code shown in " + names().app + " first.";
 }
 

@@ -26,9 +26,16 @@ void App::renderUploadPhoto(int x, int y, int w, int) {
         centered("Starting the local photo server\xE2\x80\xA6", x + 42, y + 108, w - 84, 40, 18, GRAY, false);
     } else {
         if (!upload.address.empty()) centered(upload.address, x + 42, y + 94, w - 84, 36, 19, INK, false);
-        if (upload.server.isReceiving()) centered("Receiving a photo\xE2\x80\xA6", x + 42, y + 139, w - 84, 34, 19, GREEN, true);
-        else if (upload.server.isConnected()) centered("Connected", x + 42, y + 139, w - 84, 34, 19, GREEN, true);
-        else centered("Code  " + upload.code, x + 42, y + 139, w - 84, 34, 19, ORANGE, true);
+        // The row under the address: what the other device is doing, or the code it needs.
+        const int rowX = x + 42;
+        const int rowW = w - 84;
+        if (upload.server.isReceiving()) {
+            centered("Receiving a photo\xE2\x80\xA6", rowX, y + 139, rowW, 34, 19, GREEN, true);
+        } else if (upload.server.isConnected()) {
+            centered("Connected", rowX, y + 139, rowW, 34, 19, GREEN, true);
+        } else if (upload.server.isRunning()) {
+            centered("Code  " + upload.code, rowX, y + 139, rowW, 34, 19, ORANGE, true);
+        }
     }
     centered("Open this address on your PC to choose an image and set", x + 42, y + 202, w - 84, 28, 16, GRAY, false);
     centered("size, position, layer, color mode and dithering.", x + 42, y + 229, w - 84, 28, 16, GRAY, false);

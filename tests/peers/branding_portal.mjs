@@ -27,6 +27,27 @@ async function names(page) {
   return [await page.inputValue('#app'), await page.inputValue('#singular'), await page.inputValue('#plural')];
 }
 
+// The requests the page sends from now on, other than its status polls.
+function recordRequests(page) {
+  const sent = [];
+  page.on('request', (request) => {
+    const where = new URL(request.url()).pathname;
+    if (where !== '/api/status') sent.push(request.method() + ' ' + where);
+  });
+  return sent;
+}
+
+// Pairs, fills names the rule takes, chooses the animation and saves; the status line at the end.
+async function saveAnimation(page, file) {
+  await pair(page, code);
+  await fillNames(page);
+  await page.setInputFiles('#loading', path.join(work, file));
+  await page.click('#save');
+  await page.waitForFunction(() => /ok|error/.test(document.querySelector('#status').className), null,
+    { timeout: 60000 });
+  return page.textContent('#status');
+}
+
 async function waitForText(page, selector, text, timeout) {
   await page.waitForFunction(([s, t]) => document.querySelector(s).textContent === t, [selector, text],
     { timeout: timeout || 30000 });
@@ -47,11 +68,7 @@ async function pairAndSave() {
   report('codeField', await page.inputValue('#code'));
   report('banner', await page.textContent('#connected'));
   // A still PNG is no loading animation: refused in the page before anything is sent.
-  const sent = [];
-  page.on('request', (request) => {
-    const where = new URL(request.url()).pathname;
-    if (where !== '/api/status') sent.push(request.method() + ' ' + where);
-  });
+  const sent = recordRequests(page);
   // The names the portal was given break the name rule: the page says which, and sends nothing.
   await page.click('#save');
   await page.waitForFunction(() => document.querySelector('#status').className.includes('error'), null,
@@ -145,43 +162,19 @@ async function stillAnimation() {
   const browser = await launchBrowser();
   const bare = await browser.context.newPage();
   await bare.addInitScript(() => { delete window.createImageBitmap; });
-  await pair(bare, code);
-  await fillNames(bare);
-  const sent = [];
-  bare.on('request', (request) => {
-    const where = new URL(request.url()).pathname;
-    if (where !== '/api/status') sent.push(request.method() + ' ' + where);
-  });
-  await bare.setInputFiles('#loading', path.join(work, 'still.gif'));
-  await bare.click('#save');
-  await bare.waitForFunction(() => document.querySelector('#status').className.includes('error'), null,
-    { timeout: 30000 });
-  report('withoutDecoder', await bare.textContent('#status'));
-  report('withoutDecoderSent', sent);
+  const sent = recordRequests(bare);
+  report('withoutDecoder', await saveAnimation(bare, 'still.gif'));
+  // Nothing of the save: no frame, no logo, no names.
+  report('withoutDecoderSent', sent.filter((request) => request.startsWith('PUT ') || request === 'POST /api/config'));
   await bare.close();
-
-  const page = await browser.context.newPage();
-  await pair(page, code);
-  await fillNames(page);
-  await page.setInputFiles('#loading', path.join(work, 'still.gif'));
-  await page.click('#save');
-  await page.waitForFunction(() => /ok|error/.test(document.querySelector('#status').className), null,
-    { timeout: 60000 });
-  report('stillStatus', await page.textContent('#status'));
+  report('stillStatus', await saveAnimation(await browser.context.newPage(), 'still.gif'));
   await browser.close();
 }
 
 // An animated WebP as the loading animation.
 async function webpAnimation() {
   const browser = await launchBrowser();
-  const page = await browser.context.newPage();
-  await pair(page, code);
-  await fillNames(page);
-  await page.setInputFiles('#loading', path.join(work, 'loading.webp'));
-  await page.click('#save');
-  await page.waitForFunction(() => /ok|error/.test(document.querySelector('#status').className), null,
-    { timeout: 60000 });
-  report('webpStatus', await page.textContent('#status'));
+  report('webpStatus', await saveAnimation(await browser.context.newPage(), 'loading.webp'));
   await browser.close();
 }
 

@@ -85,6 +85,17 @@ protected:
     }
 
     std::string dataFile(const std::string& name) const { return data.file(name); }
+
+    // Runs body (Python, indented by four spaces) for each stored frame i, opened as im, after setup.
+    std::string eachFrame(const std::string& setup, const std::string& body) {
+        return python("import sys\n"
+                      "from PIL import Image\n" +
+                          setup +
+                          "for i in range(8):\n"
+                          "    im = Image.open(sys.argv[2] + '/branding-loading%d.pending' % i)\n" +
+                          body,
+                      shellQuote(data.path().string()));
+    }
 };
 
 TEST_F(PortalBrowser, PairsAndSavesNamesLogoAndLoadingFrames) {
@@ -114,26 +125,17 @@ TEST_F(PortalBrowser, PairsAndSavesNamesLogoAndLoadingFrames) {
               testsupport::readFileBytes(work.file("logo.png")));
     EXPECT_TRUE(server.takeConfigUpdate());
     // Eight 64 x 64 PNG frames; the 2:1 picture fills the middle 64 x 32, with clear bands above and below.
-    const std::string frames = python(
-        "import sys\n"
-        "from PIL import Image\n"
-        "for i in range(8):\n"
-        "    im = Image.open(sys.argv[2] + '/branding-loading%d.pending' % i)\n"
-        "    rgba = im.convert('RGBA')\n"
-        "    print(im.format, im.size[0], im.size[1], rgba.getpixel((32, 2))[3], rgba.getpixel((32, 32))[3],\n"
-        "          rgba.getpixel((32, 61))[3])\n",
-        shellQuote(data.path().string()));
+    const std::string frames = eachFrame("",
+                                         "    rgba = im.convert('RGBA')\n"
+                                         "    print(im.format, im.size[0], im.size[1], rgba.getpixel((32, 2))[3],\n"
+                                         "          rgba.getpixel((32, 32))[3], rgba.getpixel((32, 61))[3])\n");
     std::string expected;
     for (int i = 0; i < 8; ++i) expected += "PNG 64 64 0 255 0\n";
     EXPECT_EQ(frames, expected);
     // Eight moments spread over one loop of three 100 ms frames: at 0, 37.5, 75, ... 262.5 ms.
-    EXPECT_EQ(python("import sys\n"
-                     "from PIL import Image\n"
-                     "names = {(255, 0, 0): 'red', (0, 255, 0): 'green', (0, 0, 255): 'blue'}\n"
-                     "print(*[names.get(Image.open(sys.argv[2] + '/branding-loading%d.pending' % i).convert('RGB')\n"
-                     "                  .getpixel((32, 32)), '?') for i in range(8)])\n",
-                     shellQuote(data.path().string())),
-              "red red red green green green blue blue\n");
+    EXPECT_EQ(eachFrame("names = {(255, 0, 0): 'red', (0, 255, 0): 'green', (0, 0, 255): 'blue'}\n",
+                        "    print(names.get(im.convert('RGB').getpixel((32, 32)), '?'), end=' ')\n"),
+              "red red red green green green blue blue ");
 }
 
 TEST_F(PortalBrowser, AStillPictureGivesEightEqualFramesAndABrowserWithoutTheDecoderSaysSo) {
@@ -156,16 +158,12 @@ TEST_F(PortalBrowser, AStillPictureGivesEightEqualFramesAndABrowserWithoutTheDec
 TEST_F(PortalBrowser, AnAnimatedWebpGivesItsEightFrames) {
     auto report = drive("webp");
     EXPECT_EQ(report["webpStatus"], "\"Branding saved.\"");
-    EXPECT_EQ(python("import sys\n"
-                     "from PIL import Image\n"
-                     "colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0), (0, 255, 255), (255, 0, 255),\n"
-                     "           (255, 255, 255), (128, 128, 128)]\n"
-                     "for i in range(8):\n"
-                     "    im = Image.open(sys.argv[2] + '/branding-loading%d.pending' % i).convert('RGBA')\n"
-                     "    square = im.getpixel((round(0.64 * (10 * i + 10)), 32))\n"
-                     "    before = im.getpixel((round(0.64 * (10 * i - 5)), 32))[3] if i else 0\n"
-                     "    print(i, max(abs(a - b) for a, b in zip(square, colours[i] + (255,))) <= 3, before)\n",
-                     shellQuote(data.path().string())),
+    EXPECT_EQ(eachFrame("colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0), (0, 255, 255),\n"
+                        "           (255, 0, 255), (255, 255, 255), (128, 128, 128)]\n",
+                        "    rgba = im.convert('RGBA')\n"
+                        "    square = rgba.getpixel((round(0.64 * (10 * i + 10)), 32))\n"
+                        "    before = rgba.getpixel((round(0.64 * (10 * i - 5)), 32))[3] if i else 0\n"
+                        "    print(i, max(abs(a - b) for a, b in zip(square, colours[i] + (255,))) <= 3, before)\n"),
               "0 True 0\n1 True 0\n2 True 0\n3 True 0\n4 True 0\n5 True 0\n6 True 0\n7 True 0\n");
 }
 
