@@ -79,8 +79,13 @@ bool convertRgb24(const std::uint8_t* data, std::size_t length, int width, int h
                   std::vector<std::uint8_t>& rgba);
 
 // --- sound decoding
+// The first audio stream of a regular file (WAV, MP3, M4A, ADTS AAC, WMA, Ogg Vorbis or Opus, FLAC)
+// as interleaved 16-bit stereo at 48 kHz, cut at maxSeconds; only that file is read.
 bool importAudio(const std::string& path, int maxSeconds, std::vector<std::int16_t>& samples, bool& truncated,
                  std::string& error);
+// The same decoding over a sound file's bytes held in memory.
+bool importAudioBytes(const std::uint8_t* bytes, std::size_t size, int maxSeconds, std::vector<std::int16_t>& samples,
+                      bool& truncated, std::string& error);
 
 // --- device secret
 bool deviceSecret(const std::string& folder, std::vector<std::uint8_t>& secret);
