@@ -73,7 +73,8 @@ bool App::importAudioFile(const std::string& path, const std::string& name, int 
     Uint8* data = nullptr;
     Uint32 length = 0;
     if (file == nullptr || SDL_LoadWAV_RW(file, 1, &spec, &data, &length) == nullptr) {
-        setToast(std::string("Could not read WAV: ") + SDL_GetError());
+        // The last of three decoders: a WAV loader's complaint would mislead about an M4A or MP3.
+        setToast("Could not read that sound file.");
         return false;
     }
     const bool converted = editor::convertWav(spec, data, length, maxSeconds, samples, trimmed, error);

@@ -90,17 +90,46 @@ TEST_F(SoundImport, TheMixerFallbackTakesItsChunkOnlyInTheTrackFormat) {
     EXPECT_EQ(app().note.document.tracks.at(1).samples.size(), 48000u);
 }
 
-TEST_F(SoundImport, AFileNoDecoderReadsSaysSo) {
+TEST_F(SoundImport, AnM4aGoesIntoTheMusicTrackThroughThePlatformDecoder) {
+    openNote(2);
+    editor_test::makeSavable(app());
+    const std::string path = files.file("song.m4a");
+    std::string output;
+    ASSERT_EQ(testsupport::runCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                                      "'aevalsrc=0.5*sin(2*PI*440*t):s=44100:d=1.5' -c:a aac " +
+                                          testsupport::shellQuote(path) + " 2>&1",
+                                      output),
+              0)
+        << output;
+    ASSERT_TRUE(app().importAudioFile(path, "song.m4a", 0));
+    const dulk::AudioTrack& music = app().note.document.tracks.at(0);
+    EXPECT_EQ(music.sampleRate, 48000u);
+    EXPECT_EQ(music.channels, 2);
+    EXPECT_NEAR(static_cast<double>(music.samples.size()) / 2.0, 72000.0, 1200.0);
+    EXPECT_EQ(app().toast.text, "Imported song.m4a to BGM");
+    EXPECT_FALSE(app().note.dirty);  // saved at once
+}
+
+TEST_F(SoundImport, AFileNoDecoderReadsSaysSoInWordsForEveryFormatAndChangesNothing) {
     openNote(1);
     editor_test::makeSavable(app());
-    refusePlatformDecoder();
-    const std::string path = files.file("noise.wav");
-    FILE* file = std::fopen(path.c_str(), "wb");
-    std::fputs("not a sound at all", file);
-    std::fclose(file);
-    EXPECT_FALSE(app().importAudioFile(path, "noise.wav", 0));
-    EXPECT_EQ(app().toast.text.rfind("Could not read WAV: ", 0), 0u);
-    EXPECT_TRUE(app().note.document.tracks.empty());
+    struct Unreadable {
+        std::string name;
+        std::string bytes;
+    };
+    for (const Unreadable& file : {Unreadable{"noise.wav", "not a sound at all"}, Unreadable{"empty.m4a", ""},
+                                   Unreadable{"cut.aac", std::string("\xff\xf1\x50\x80", 4)}}) {
+        SCOPED_TRACE(file.name);
+        const std::string path = files.file(file.name);
+        FILE* out = std::fopen(path.c_str(), "wb");
+        std::fwrite(file.bytes.data(), 1, file.bytes.size(), out);
+        std::fclose(out);
+        app().toast.text.clear();
+        EXPECT_FALSE(app().importAudioFile(path, file.name, 0));
+        EXPECT_EQ(app().toast.text, "Could not read that sound file.");
+        EXPECT_TRUE(app().note.document.tracks.empty());
+        EXPECT_FALSE(app().note.dirty);
+    }
 }
 
 TEST_F(SoundImport, TheNoteWideSampleLimitRefusesWithNothingChanged) {
