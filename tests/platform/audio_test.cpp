@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 
 #include "platform/native.h"
 #include "support/run_command.h"
@@ -167,6 +168,88 @@ TEST_F(SoundImport, LongerThanTheCapIsCutToExactlyTheCap) {
     EXPECT_TRUE(truncated_);
     EXPECT_EQ(error_, "");
     EXPECT_NEAR(listen(samples_, 1).hertz, 660.0, 6.6);
+}
+
+// Bytes this process has read through read() and pread() so far, as the kernel counts them.
+std::uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    ADD_FAILURE() << "/proc/self/io has no rchar";
+    return 0;
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(SoundImport, TenMinutesCutAtSixtySecondsReadOnlyWhatTheCapNeeds) {
+    // Ten minutes made quickly: a 10-second piece repeated (MP3 and ADTS frames stand alone), the
+    // M4A remuxed from the long ADTS stream without coding, the WAV written here.
+    const std::string piece = toneCommand(44100, 2, 10, "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0");
+    const std::string mp3Piece = make("piece.mp3", piece);
+    const std::string aacPiece = make("piece.aac", toneCommand(44100, 2, 10, "-c:a aac -b:a 128k -f adts"));
+    const auto repeat = [&](const std::string& from, const std::string& name) {
+        const std::string bytes = readWhole(from);
+        const std::string path = temp_.file(name);
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < 60; ++i) out << bytes;
+        return path;
+    };
+    const std::string longAac = repeat(aacPiece, "long.aac");
+    const std::string longMp3 = repeat(mp3Piece, "long.mp3");
+    const std::string longM4a = make("long.m4a", "ffmpeg -nostdin -loglevel error -y -i " +
+                                                     testsupport::shellQuote(longAac) + " -c copy");
+    const std::string longWav = temp_.file("long.wav");
+    {
+        // 8 kHz mono, 400 Hz: 20 samples a cycle, so one cycle repeated is the whole tone.
+        constexpr std::uint32_t kFrames = 8000 * 600;
+        std::string header = "RIFF....WAVEfmt ";
+        const auto put = [&](std::uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) header.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+        };
+        put(16, 4);  // format block: PCM, one channel, 8,000 Hz, 16,000 bytes a second, 2-byte frames, 16 bits
+        put(1, 2);
+        put(1, 2);
+        put(8000, 4);
+        put(16000, 4);
+        put(2, 2);
+        put(16, 2);
+        header += "data";
+        put(kFrames * 2, 4);
+        const std::uint32_t riff = static_cast<std::uint32_t>(header.size()) - 8 + kFrames * 2;
+        for (int i = 0; i < 4; ++i) header[4 + static_cast<std::size_t>(i)] = static_cast<char>((riff >> (8 * i)) & 0xff);
+        std::string cycle;
+        for (int i = 0; i < 20; ++i) {
+            const auto value = static_cast<std::int16_t>(16384 * std::sin(2 * std::numbers::pi * i / 20.0));
+            cycle.push_back(static_cast<char>(value & 0xff));
+            cycle.push_back(static_cast<char>((value >> 8) & 0xff));
+        }
+        std::ofstream out(longWav, std::ios::binary);
+        out << header;
+        for (std::uint32_t i = 0; i < kFrames / 20; ++i) out << cycle;
+    }
+
+    for (const auto& [path, hertz] : std::vector<std::pair<std::string, double>>{
+             {longWav, 400.0}, {longMp3, 440.0}, {longAac, 440.0}, {longM4a, 440.0}}) {
+        SCOPED_TRACE(path);
+        const auto size = std::filesystem::file_size(path);
+        ASSERT_GT(size, 9000000u);
+        truncated_ = false;
+        const std::uint64_t before = bytesReadSoFar();
+        ASSERT_TRUE(import(path, 60)) << error_;
+        const std::uint64_t read = bytesReadSoFar() - before;
+        EXPECT_TRUE(truncated_);
+        ASSERT_EQ(samples_.size(), 5760000u);
+        EXPECT_NEAR(listen(samples_, 0).hertz, hertz, hertz / 100);
+        // A tenth of the file holds the first minute; what the demuxer probes adds a little.
+        EXPECT_LT(read, size / 6) << read << " of " << size << " bytes read";
+        EXPECT_LE(samples_.capacity(), 5760000u * 2);  // never room for the whole ten minutes
+    }
 }
 
 TEST_F(SoundImport, ExactlyTheCapIsKeptWholeAndNotMarked) {
@@ -328,8 +411,8 @@ TEST_F(SoundImport, BytesInMemoryDecodeAsTheFileDoes) {
         const std::string path = make(name, toneCommand(44100, 2, 1.5, ""));
         ASSERT_TRUE(import(path, 1)) << error_;
         const std::vector<std::int16_t> fromFile = samples_;
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string whole = readWhole(path);
+        const std::vector<std::uint8_t> bytes(whole.begin(), whole.end());
         truncated_ = false;
         ASSERT_TRUE(desktop::native::importAudioBytes(bytes.data(), bytes.size(), 1, samples_, truncated_, error_));
         EXPECT_TRUE(truncated_);
@@ -343,11 +426,7 @@ TEST_F(SoundImport, BytesInMemoryDecodeAsTheFileDoes) {
 TEST_F(SoundImport, DecodingWritesNothingToStandardError) {
     // Damaged input makes the decoders complain; none of it may reach the program's own log.
     const std::string whole = make("whole.mp3", toneCommand(44100, 2, 2, "-c:a libmp3lame"));
-    std::string damaged;
-    {
-        std::ifstream in(whole, std::ios::binary);
-        damaged.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string damaged = readWhole(whole);
     for (std::size_t i = damaged.size() / 4; i < damaged.size(); i += 97) damaged[i] = static_cast<char>(i);
     const std::string path = temp_.file("damaged.mp3");
     std::ofstream(path, std::ios::binary) << damaged;
