@@ -4,6 +4,7 @@
 
 #include "app/util.h"
 #include "note/ids.h"
+#include "note/sibling_file.h"
 
 namespace library {
 
@@ -24,6 +25,8 @@ std::string backupTargetName(std::string_view name) {
     if (p == std::string_view::npos) return {};
     return std::string(name.substr(0, p + 5));
 }
+
+bool isTemporarySaveName(std::string_view name) { return isNoteFileName(dulk::temporarySaveTarget(name)); }
 
 bool isImportSoundName(std::string_view name) { return endsWithText(name, ".wav") || endsWithText(name, ".WAV"); }
 

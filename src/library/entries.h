@@ -25,6 +25,9 @@ bool isNoteFileName(std::string_view name);
 // The note a backup name belongs to: the name up to and including the first ".dulk.bak-"'s ".dulk";
 // empty when the name holds no ".dulk.bak-".
 std::string backupTargetName(std::string_view name);
+// A note's temporary save file: a note file name, ".tmp-", the clock and a sequence number, as the
+// atomic save names it. Left behind only when a save was killed (see dulk::removeAbandonedTemporary).
+bool isTemporarySaveName(std::string_view name);
 // A sound waiting in the import folder: the name ends in exactly ".wav" or ".WAV".
 bool isImportSoundName(std::string_view name);
 

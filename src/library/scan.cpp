@@ -12,6 +12,7 @@
 #include "base/parallel.h"
 #include "base/paths.h"
 #include "library/entries.h"
+#include "note/sibling_file.h"
 
 namespace library {
 
@@ -94,6 +95,10 @@ std::vector<Item> scanFolder(const std::string& folder, const dulk::FileKey& fil
     std::vector<Slot> slots;
     std::vector<std::size_t> toRead;
     for (const std::string& name : folderNames(folder)) {
+        if (isTemporarySaveName(name)) {
+            if (dulk::removeAbandonedTemporary(base::join(folder, name)) && counts != nullptr) ++counts->removed;
+            continue;
+        }
         if (!isNoteFileName(name)) continue;
         Slot& slot = slots.emplace_back();
         slot.path = base::join(folder, name);

@@ -20,11 +20,13 @@ void recoverBackups(const std::string& folder, const std::function<void(const st
 struct ScanCounts {
     std::size_t read = 0;    // files read and verified
     std::size_t reused = 0;  // entries taken from the cache
+    std::size_t removed = 0;  // temporary save files of killed saves deleted
 };
 
 // The entries of every note file of the folder that loads, in the library order; untitled notes
 // get defaultTitle. Files whose stamp the cache knows are not read again; the cache afterwards
-// holds exactly the notes listed.
+// holds exactly the notes listed. Temporary save files that no running save holds are deleted on
+// the way: they are what a killed save leaves.
 std::vector<Item> scanFolder(const std::string& folder, const dulk::FileKey& fileKey, const std::string& defaultTitle,
                              ScanCache& cache, ScanCounts* counts = nullptr);
 

@@ -1,8 +1,11 @@
 #include "note/sibling_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "note/atomic_commit.h"
@@ -21,7 +24,59 @@ void syncParentFolder(const std::string& path) {
     ::close(fd);
 }
 
+// A scan may take a new temporary file for a leftover in the moment between its creation and its
+// lock, and remove it; the writer then starts again under a new name, a few times at most.
+constexpr int kCreateAttempts = 4;
+
+// Takes the writer's lock on a file it has just created; false when a scan removed the file first.
+// Where the file system has no flock the writer goes on unlocked: scans cannot lock there either,
+// so they never remove anything.
+bool holdNewFile(int fd) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return true;
+    }
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Drops the leading decimal digits of text; false when there are none.
+bool skipDigits(std::string_view& text) {
+    std::size_t n = 0;
+    while (n < text.size() && isDigit(text[n])) ++n;
+    text.remove_prefix(n);
+    return n > 0;
+}
+
 }  // namespace
+
+std::string temporarySaveTarget(std::string_view name) {
+    const std::size_t at = name.rfind(".tmp-");
+    if (at == std::string_view::npos || at == 0) return {};
+    std::string_view numbers = name.substr(at + 5);
+    if (!numbers.empty() && numbers.front() == '-') numbers.remove_prefix(1);
+    if (!skipDigits(numbers) || numbers.empty() || numbers.front() != '-') return {};
+    numbers.remove_prefix(1);
+    if (!skipDigits(numbers) || !numbers.empty()) return {};
+    return std::string(name.substr(0, at));
+}
+
+bool removeAbandonedTemporary(const std::string& path) {
+    // Non-blocking and no links followed: whatever lies under such a name, opening it must not hang.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat held {};
+    struct stat named {};
+    bool removed = false;
+    // Removed only while this lock is held and only when the name still leads to the locked file.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        removed = ::unlink(path.c_str()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
 
 SiblingFile::~SiblingFile() {
     discard();
@@ -31,20 +86,34 @@ bool SiblingFile::create(const std::string& target) {
     discard();
     if (target.empty()) return false;
     target_ = target;
-    const std::string temporary = temporarySavePath(target);
-    // Exclusive creation: never reuse or follow whatever might already lie under that name.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    file_ = ::fdopen(fd, "wb");
-    if (file_ == nullptr) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return false;
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        const std::string temporary = temporarySavePath(target);
+        // Exclusive creation: never reuse or follow whatever might already lie under that name.
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+        if (!holdNewFile(fd)) {
+            ::close(fd);
+            continue;
+        }
+        lock_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        file_ = lock_ < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (file_ == nullptr) {
+            ::unlink(temporary.c_str());
+            ::close(fd);
+            release();
+            return false;
+        }
+        temporary_ = temporary;
+        good_ = true;
+        finished_ = false;
+        return true;
     }
-    temporary_ = temporary;
-    good_ = true;
-    finished_ = false;
-    return true;
+    return false;
+}
+
+void SiblingFile::release() {
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
 }
 
 bool SiblingFile::write(const void* data, std::size_t length) {
@@ -90,6 +159,7 @@ bool SiblingFile::finish() {
     if (!ok) {
         std::remove(temporary_.c_str());
         temporary_.clear();
+        release();
         return false;
     }
     finished_ = true;
@@ -99,14 +169,13 @@ bool SiblingFile::finish() {
 bool SiblingFile::replaceTarget() {
     if (!finished_) return false;
     finished_ = false;
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        std::remove(temporary_.c_str());
-        temporary_.clear();
-        return false;
-    }
+    // Still locked while it is renamed, so that no scan takes a finished file for a leftover.
+    const bool renamed = std::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (!renamed) std::remove(temporary_.c_str());
     temporary_.clear();
-    syncParentFolder(target_);
-    return true;
+    release();
+    if (renamed) syncParentFolder(target_);
+    return renamed;
 }
 
 void SiblingFile::discard() {
@@ -120,6 +189,7 @@ void SiblingFile::discard() {
         std::remove(temporary_.c_str());
         temporary_.clear();
     }
+    release();
 }
 
 }  // namespace dulk

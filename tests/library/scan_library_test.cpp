@@ -97,6 +97,25 @@ TEST(StartupScan, TheListArrivesWithTheFirstInputOrOnceTheWorkerIsDone) {
     }
 }
 
+// A run killed while saving leaves its temporary file; the next start's scan removes it and lists the
+// note as it was last saved.
+TEST(StartupScan, RemovesTheTemporaryFileOfASaveKilledInTheLastRun) {
+    testsupport::TempFolder data;
+    std::string folder;
+    {
+        AppHarness first(data.path().string());
+        ASSERT_TRUE(first.start());
+        folder = first.app().library.root + "/" + first.app().library.folder;
+    }
+    writeNote(folder + "/A.dulk", NoteSpec{.title = "kept"});
+    ASSERT_TRUE(testsupport::writeFileBytes(folder + "/A.dulk.tmp-81234567890-3", {'D', 'U', 'L'}));
+    AppHarness harness(data.path().string());
+    ASSERT_TRUE(harness.start());
+    ASSERT_EQ(harness.app().library.items.size(), 1u);
+    EXPECT_EQ(harness.app().library.items[0].title, "kept");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/A.dulk.tmp-81234567890-3"));
+}
+
 TEST(ScanImports, ListsTheWaitingSoundsAndResetsTheChoice) {
     AppHarness harness;
     ASSERT_TRUE(harness.start());

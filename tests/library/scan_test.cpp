@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
 
 #include "library/entries.h"
 #include "library/library_fixtures.h"
+#include "note/sibling_file.h"
 #include "support/body_builder.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
@@ -75,7 +81,9 @@ TEST(ScanFolder, ListsOnlyNoteFilesThatLoadInTheLibraryOrder) {
     EXPECT_EQ(paths(items), (std::vector<std::string>{root + "/new.dulk", root + "/younger.dulk",
                                                       root + "/twin-a.dulk", root + "/twin-b.dulk",
                                                       root + "/old.dulk", root + "/.dulk"}));
-    EXPECT_EQ(folder.entries().size(), 11u);  // nothing was touched
+    // Nothing else was touched; the lone temporary save file nobody holds is gone.
+    EXPECT_EQ(folder.entries().size(), 10u);
+    EXPECT_FALSE(fs::exists(folder.file("A.dulk.tmp-1-2")));
 }
 
 TEST(ScanFolder, UntitledNotesTakeTheDefaultTitleOfEachScan) {
@@ -163,6 +171,55 @@ TEST(ScanFolder, AFolderOfManyNotesListsEachGoodOneOnce) {
     EXPECT_EQ(library::scanFolder(folder.path().string(), kKey, "d", cache, &counts), expected);
     EXPECT_EQ(counts.read, 40u);
     EXPECT_EQ(cache.size(), expected.size());
+}
+
+// A save killed half-way (a child process here) leaves its temporary file beside the note.
+void killSaveHalfWay(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dulk::SiblingFile file;
+        if (file.create(path) && file.write(bytes.data(), bytes.size() / 2)) raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST(ScanFolder, RemovesTheTemporaryFilesOfKilledSavesAndKeepsEveryNote) {
+    testsupport::TempFolder folder;
+    const std::string root = folder.path().string();
+    const std::vector<std::string> notes = {"A.dulk", "B.dulk", "C.dulk"};
+    for (const std::string& name : notes) writeNote(folder.file(name), NoteSpec{.title = "saved " + name});
+    testsupport::TempFolder elsewhere;
+    writeNote(elsewhere.file("lost.dulk"), NoteSpec{.title = "lost"});
+    const std::vector<std::uint8_t> lost = testsupport::readFileBytes(elsewhere.file("lost.dulk"));
+    for (int kill = 0; kill < 2; ++kill) {
+        for (const std::string& name : notes) killSaveHalfWay(folder.file(name), lost);
+    }
+    // Names that only look alike are not ours to remove.
+    const std::vector<std::string> strangers = {"A.dulk.tmp-1", "A.dulk.tmp-1-2x", "notes.txt.tmp-1-2",
+                                                "A.DULK.tmp-1-2"};
+    for (const std::string& name : strangers) ASSERT_TRUE(testsupport::writeFileBytes(folder.file(name), {1}));
+    // A save in flight holds its own temporary file.
+    dulk::SiblingFile running;
+    ASSERT_TRUE(running.create(folder.file("B.dulk")));
+    ASSERT_TRUE(running.write("x", 1));
+    ASSERT_EQ(folder.entries().size(), notes.size() + 6 + strangers.size() + 1);
+
+    library::ScanCache cache;
+    library::ScanCounts counts;
+    const std::vector<Item> items = library::scanFolder(root, kKey, "d", cache, &counts);
+    EXPECT_EQ(counts.removed, 6u);
+    ASSERT_EQ(items.size(), notes.size());
+    for (const Item& item : items) EXPECT_EQ(item.title, "saved " + item.path.substr(root.size() + 1));
+    std::vector<std::string> expected = notes;
+    expected.insert(expected.end(), strangers.begin(), strangers.end());
+    expected.push_back(running.temporaryPath().substr(root.size() + 1));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.entries(), expected);
+    running.discard();
 }
 
 TEST(ScanFolder, AMissingFolderListsNothing) {
