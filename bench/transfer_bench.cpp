@@ -1,7 +1,9 @@
 // The transfer server over loopback: a 32 MiB WAV upload against the same bytes sent to a plain
 // socket sink in the same run (interleaved, one of each per iteration; the ratio is the median of
-// the per-iteration ratios, so that a busy machine slows both sides of a pair alike), and the
-// latency of sequential status requests.
+// the per-iteration ratios, so that a busy machine slows both sides of a pair alike), the latency
+// of sequential status requests, and the latency of a normal client's page requests beside a crowd
+// of slow heads and idle connections.
+#include "support/crowd.h"
 #include "support/loopback_client.h"
 #include "transfer/audio_upload_server.h"
 
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -153,5 +156,55 @@ void BM_SequentialStatusRequests(benchmark::State& state) {
     state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
 }
 BENCHMARK(BM_SequentialStatusRequests)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A normal client asks for the page on a new connection every 50 ms, 200 times, beside nobody
+// (0), beside 50 slow heads and 250 idle connections from one address (1) or each from its own (2),
+// or beside twice that crowd from 600 addresses, more than the server holds at once (3). Reports
+// the latency percentiles, the requests that failed, and the machine's load average over the run.
+void BM_PageBesideACrowd(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    if (!hostile::roomForDescriptors(1600)) {
+        state.SkipWithError("the hard limit of open files is too low");
+        return;
+    }
+    Server server;
+    const std::string hostLine = "Host: " + server.host() + "\r\n";
+    std::vector<hostile::Behaviour> behaviours;
+    std::vector<std::string> sources{"127.0.0.201"};
+    if (kind == 1 || kind == 2) behaviours = hostile::slowHeadsAndIdle("GET / HTTP/1.1\r\n" + hostLine);
+    if (kind == 3) behaviours = hostile::slowHeadsAndIdle("GET / HTTP/1.1\r\n" + hostLine, 100, 500);
+    if (kind >= 2) sources = hostile::manySources(behaviours.size());
+    const std::string request = "GET / HTTP/1.1\r\n" + hostLine + "\r\n";
+    std::vector<double> latencies;
+    int failed = 0;
+    double loadBefore[1] = {0};
+    double loadAfter[1] = {0};
+    for (auto _ : state) {
+        hostile::Crowd crowd(server.address, AudioUploadServer::kPort, behaviours, sources, std::chrono::seconds(120));
+        if (!crowd.waitUntilAllConnected(std::chrono::seconds(30))) {
+            state.SkipWithError("the crowd could not connect");
+            return;
+        }
+        ::getloadavg(loadBefore, 1);
+        for (const hostile::Answer& answer : hostile::normalRequests(server.address, AudioUploadServer::kPort, request,
+                                                                      "127.0.0.1", 200, std::chrono::milliseconds(50),
+                                                                      std::chrono::seconds(60))) {
+            latencies.push_back(answer.seconds * 1e3);
+            if (loopback::statusOf(answer.reply) != "HTTP/1.1 200 OK") ++failed;
+        }
+        ::getloadavg(loadAfter, 1);
+        crowd.stop();
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const auto at = [&](double share) {
+        return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(std::ceil(share * latencies.size())) - 1)];
+    };
+    state.counters["p50_ms"] = at(0.50);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = latencies.back();
+    state.counters["failed"] = failed;
+    state.counters["load1"] = (loadBefore[0] + loadAfter[0]) / 2;
+}
+BENCHMARK(BM_PageBesideACrowd)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -33,7 +33,7 @@ struct BrandingConfigServer::State {
     // The tokens of this run that later pairings replaced, newest last (a few): a page that still
     // sends one is told that another device took the session over.
     std::vector<std::string> replacedTokens;
-    transfer::ServeLoop loop;  // the listener and the worker; last, so that it stops first
+    transfer::ServeLoop loop;  // the listener and the threads; last, so that it stops first
 };
 
 namespace branding::portal {
@@ -59,7 +59,11 @@ bool authorised(State& state, std::uint32_t peer, const std::string& bearer);
 // it has none. The caller holds the session lock.
 std::string sessionRefusal(const State& state, const std::string& bearer);
 
-// Reads one request from the connection and sends exactly one reply.
-void handle(State& state, int socket, std::uint32_t peer);
+// The reply to a request the portal cannot read.
+inline constexpr std::string_view kInvalidRequest = "Invalid request.";
+
+// Serves one connection whose head has arrived: reads the body where the route takes one and
+// sends exactly one reply.
+transfer::ServeLoop::After handle(State& state, transfer::Arrival& arrival);
 
 }  // namespace branding::portal

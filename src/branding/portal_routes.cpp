@@ -85,18 +85,14 @@ std::uint32_t contentLength(std::string_view head) {
     return static_cast<std::uint32_t>(value);
 }
 
-enum class Received { Whole, Broken, Oversized, Ambiguous };
+enum class Received { Whole, Oversized, Ambiguous };
 
-// Reads the head, bounded in size and in time, and keeps the body bytes that came with it (at most
-// Content-Length); the body itself is received only for a request that passed the session check.
-Received readHead(int socket, std::string& head, Request& request) {
-    std::string buffer;
-    std::size_t headEnd = 0;
-    if (!transfer::receiveHead(socket, buffer, headEnd)) {
-        return buffer.size() > transfer::kMaxHeadBytes ? Received::Oversized : Received::Broken;
-    }
-    if (buffer.size() > kMaxRequestBytes) return Received::Oversized;
-    head.assign(buffer, 0, headEnd - 4);
+// Takes the head the serving loop received, bounded in size, and keeps the body bytes that came
+// with it (at most Content-Length); the body itself is received only for a request that passed the
+// session check.
+Received readHead(const transfer::Arrival& arrival, std::string& head, Request& request) {
+    if (arrival.buffer.size() > kMaxRequestBytes) return Received::Oversized;
+    head.assign(arrival.buffer, 0, arrival.headEnd - 4);
     request.contentLength = contentLength(head);
     if (request.contentLength > kMaxContentLength) return Received::Oversized;
     if (transfer::ambiguousLength(head)) return Received::Ambiguous;
@@ -107,7 +103,7 @@ Received readHead(int socket, std::string& head, Request& request) {
     const std::string_view headers =
         lineEnd == std::string::npos ? std::string_view() : std::string_view(head).substr(lineEnd + 2);
     request.bearer = lineValue(headers, "Authorization: Bearer ");
-    request.body.assign(buffer, headEnd, request.contentLength);
+    request.body.assign(arrival.buffer, arrival.headEnd, request.contentLength);
     return Received::Whole;
 }
 
@@ -444,7 +440,7 @@ void route(State& state, int socket, std::uint32_t peer, Request& request) {
         return;
     }
     if (!receiveBody(socket, request)) {
-        textReply(socket, 400, "Bad Request", "Invalid request.");
+        textReply(socket, 400, "Bad Request", kInvalidRequest);
         return;
     }
     if (get && path == "/api/status") {
@@ -499,24 +495,23 @@ std::map<std::string, std::string> fields(std::string_view body) {
     }
 }
 
-void handle(State& state, int socket, std::uint32_t peer) {
+transfer::ServeLoop::After handle(State& state, transfer::Arrival& arrival) {
+    const int socket = arrival.socket;
     Request request;
     std::string head;
-    const Received received = readHead(socket, head, request);
-    if (received != Received::Whole) {
-        textReply(socket, 400, "Bad Request", "Invalid request.");
+    if (readHead(arrival, head, request) != Received::Whole) {
+        textReply(socket, 400, "Bad Request", kInvalidRequest);
         // The client may still be sending what was refused; let it finish a little so that it
         // reads the reply instead of a reset connection.
-        if (received == Received::Oversized || received == Received::Ambiguous) transfer::drainAndHalfClose(socket);
-        return;
+        return transfer::ServeLoop::After::Drain;
     }
     if (transfer::foreignRequest(head, state.bindAddress, BrandingConfigServer::kPort)) {
         textReply(socket, 403, "Forbidden", transfer::kForeignText);
     } else {
-        route(state, socket, peer, request);
+        route(state, socket, arrival.peer, request);
     }
     // A reply sent before the body was read (a refusal from the head): the same bounded drain.
-    if (request.bodyPending()) transfer::drainAndHalfClose(socket);
+    return request.bodyPending() ? transfer::ServeLoop::After::Drain : transfer::ServeLoop::After::Close;
 }
 
 }  // namespace branding::portal

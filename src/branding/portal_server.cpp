@@ -131,8 +131,11 @@ bool BrandingConfigServer::start(const std::string& bindAddress, const std::stri
         error = "Not enough memory to start the portal.";
         return false;
     }
-    const auto serve = [fresh](int socket, std::uint32_t peer) { branding::portal::handle(*fresh, socket, peer); };
-    switch (fresh->loop.start(bindAddress, kPort, serve)) {
+    const auto serve = [fresh](transfer::Arrival& arrival) { return branding::portal::handle(*fresh, arrival); };
+    const std::string headFailure =
+        transfer::responseHead(400, "Bad Request", transfer::kTextPlain, branding::portal::kInvalidRequest.size(), true) +
+        std::string(branding::portal::kInvalidRequest);
+    switch (fresh->loop.start(bindAddress, kPort, headFailure, serve)) {
         case transfer::ServeLoop::Failure::Socket:
             error = "Could not create the local web server.";
             break;

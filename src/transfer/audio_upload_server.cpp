@@ -55,6 +55,8 @@ constexpr std::uint64_t kMaxEffectBytes = 3145728;
 constexpr std::uint64_t kPhotoBytes = 600 * 360 * 4;
 constexpr std::uintmax_t kMaxFontBytes = 4194304;
 constexpr int kPhotoSlot = 4;
+// The reply to a head that cannot be read, whole or at all.
+constexpr std::string_view kInvalidRequest = "Invalid HTTP request.";
 
 std::atomic<std::uint64_t> lastRun{0};
 
@@ -397,35 +399,28 @@ void route(Connection& c, const transfer::RequestHead& head, std::string_view bu
     upload(c, photo, head, buffered);
 }
 
-void serveClient(ServerState& state, int socket, std::uint32_t peer) {
-    Connection c{state, socket, peer};
-    std::string buffer;
-    std::size_t headEnd = 0;
-    if (!transfer::receiveHead(socket, buffer, headEnd)) {
-        respondText(socket, 400, "Bad Request", "Invalid HTTP request.");
-        // An oversized head may still be arriving; a closed or silent client has nothing more.
-        if (buffer.size() > transfer::kMaxHeadBytes) transfer::drainAndHalfClose(socket);
-        return;
-    }
+transfer::ServeLoop::After serveClient(ServerState& state, transfer::Arrival& arrival) {
+    const int socket = arrival.socket;
+    Connection c{state, socket, arrival.peer};
+    const std::string_view rawHead = std::string_view(arrival.buffer).substr(0, arrival.headEnd - 4);
     transfer::RequestHead head;
-    switch (transfer::parseRequestHead(std::string_view(buffer).substr(0, headEnd - 4), head)) {
+    switch (transfer::parseRequestHead(rawHead, head)) {
         case transfer::HeadError::Version:
             respondText(socket, 400, "Bad Request", "Invalid HTTP version.");
-            return;
+            return transfer::ServeLoop::After::Close;
         case transfer::HeadError::Header:
             respondText(socket, 400, "Bad Request", "Malformed request header.");
-            return;
+            return transfer::ServeLoop::After::Close;
         case transfer::HeadError::None:
             break;
     }
-    const std::string_view buffered = std::string_view(buffer).substr(headEnd);
-    const std::string_view rawHead = std::string_view(buffer).substr(0, headEnd - 4);
+    const std::string_view buffered = std::string_view(arrival.buffer).substr(arrival.headEnd);
     std::uint64_t length = 0;
     const bool ambiguous = transfer::ambiguousLength(rawHead);
     c.bodyPending = ambiguous || head.has("transfer-encoding") ||
                     (parseUnsigned(head.header("content-length"), length) && length > buffered.size());
     if (ambiguous) {
-        respondText(socket, 400, "Bad Request", "Invalid HTTP request.");
+        respondText(socket, 400, "Bad Request", kInvalidRequest);
     } else if (transfer::foreignRequest(rawHead, state.bindAddress, AudioUploadServer::kPort)) {
         respondText(socket, 403, "Forbidden", transfer::kForeignText);
     } else {
@@ -433,7 +428,7 @@ void serveClient(ServerState& state, int socket, std::uint32_t peer) {
     }
     // A reply sent before the body was read (a refused upload): let the browser finish sending a
     // small body so that it reads the reply instead of a reset connection.
-    if (c.bodyPending) transfer::drainAndHalfClose(socket);
+    return c.bodyPending ? transfer::ServeLoop::After::Drain : transfer::ServeLoop::After::Close;
 }
 
 }  // namespace
@@ -473,8 +468,11 @@ bool AudioUploadServer::start(const std::string& bindAddress, const std::string&
     }
     fresh->token = base::hexText(secret, sizeof secret, false);
 
-    const auto serve = [fresh](int socket, std::uint32_t peer) { serveClient(*fresh, socket, peer); };
-    switch (fresh->loop.start(bindAddress, kPort, serve)) {
+    const auto serve = [fresh](transfer::Arrival& arrival) { return serveClient(*fresh, arrival); };
+    const std::string headFailure =
+        transfer::responseHead(400, "Bad Request", transfer::kTextPlain, kInvalidRequest.size(), false) +
+        std::string(kInvalidRequest);
+    switch (fresh->loop.start(bindAddress, kPort, headFailure, serve)) {
         case transfer::ServeLoop::Failure::Socket:
             error = "Could not create the upload socket.";
             break;

@@ -91,10 +91,11 @@ bool bindAndListen(int listener, const std::string& address, std::uint16_t port,
     return ::listen(listener, backlog) == 0;
 }
 
-int acceptClient(int listener, std::uint32_t& peer) {
+int acceptClient(int listener, std::uint32_t& peer, bool nonBlocking) {
     sockaddr_in from{};
     socklen_t length = sizeof from;
-    const int client = ::accept4(listener, reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC);
+    const int client = ::accept4(listener, reinterpret_cast<sockaddr*>(&from), &length,
+                                 SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0));
     if (client < 0) return -1;
     // A peer whose address is not IPv4 is given 0, which no paired browser can have.
     peer = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
@@ -103,21 +104,6 @@ int acceptClient(int listener, std::uint32_t& peer) {
 
 void closeSocket(int socket) {
     if (socket >= 0) ::close(socket);
-}
-
-void drainAndHalfClose(int socket, int deadlineMs, std::size_t maxBytes) {
-    ::shutdown(socket, SHUT_WR);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
-    char scratch[16384];
-    std::size_t discarded = 0;
-    while (discarded < maxBytes) {
-        const int left = remainingMs(deadline);
-        if (left == 0 || !readable(socket, left)) return;
-        const ssize_t got = ::recv(socket, scratch, sizeof scratch, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return;
-        discarded += static_cast<std::size_t>(got);
-    }
 }
 
 std::string responseHead(int status, std::string_view reason, std::string_view contentType,
@@ -185,25 +171,15 @@ HeadError parseRequestHead(std::string_view head, RequestHead& out) {
     return HeadError::None;
 }
 
-bool receiveHead(int socket, std::string& buffer, std::size_t& headEnd, int deadlineMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
-    char chunk[kHeadReceiveBytes];
-    for (;;) {
-        const std::size_t blank = buffer.find("\r\n\r\n");
-        if (blank != std::string::npos) {
-            headEnd = blank + 4;
-            return true;
-        }
-        if (buffer.size() > kMaxHeadBytes) return false;
-        // The per-receive time-out still applies; the overall deadline caps a client that
-        // trickles one byte at a time just inside it.
-        const int left = remainingMs(deadline);
-        if (left == 0 || !readable(socket, left < kSocketTimeoutMs ? left : kSocketTimeoutMs)) return false;
-        const ssize_t got = ::recv(socket, chunk, sizeof chunk, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        buffer.append(chunk, static_cast<std::size_t>(got));
+HeadState headState(std::string_view received, std::size_t looked, std::size_t& headEnd) {
+    // The blank line may straddle what was searched before and what came since.
+    const std::size_t from = looked < 3 ? 0 : looked - 3;
+    const std::size_t blank = received.find("\r\n\r\n", from);
+    if (blank != std::string_view::npos) {
+        headEnd = blank + 4;
+        return HeadState::Whole;
     }
+    return received.size() > kMaxHeadBytes ? HeadState::TooLarge : HeadState::Arriving;
 }
 
 BodyReader::BodyReader(int socket, std::uint64_t length, std::uint64_t received, BodyPace pace)

@@ -32,22 +32,20 @@ int createListener();
 // an IPv4 address or bind or listen fails.
 bool bindAndListen(int listener, const std::string& address, std::uint16_t port, int backlog);
 
-// Accepts one connection as a blocking, close-on-exec socket; peer receives the remote IPv4
-// address exactly as the socket reports it (network byte order). -1 when nothing was accepted.
-int acceptClient(int listener, std::uint32_t& peer);
+// Accepts one connection, close-on-exec, blocking unless asked otherwise; peer receives the remote
+// IPv4 address exactly as the socket reports it (network byte order). -1 when nothing was
+// accepted, with errno from the accept.
+int acceptClient(int listener, std::uint32_t& peer, bool nonBlocking = false);
 
 // Closes a socket, ignoring -1.
 void closeSocket(int socket);
 
-// Bounds of the drain after a refusal: long enough for a browser that sends a small body with its
-// head to finish and read the reply, short enough that a trickling client cannot hold a worker.
+// Bounds of the drain after a refusal (half-close, then read and discard until the client closes,
+// the time is up or this many bytes were discarded): long enough for a browser that sends a small
+// body with its head to finish and read the reply instead of a reset connection, short enough that
+// a trickling client gains nothing.
 inline constexpr int kDrainMs = 2000;
 inline constexpr std::size_t kDrainBytes = 65536;
-
-// After a reply sent while the client may still be sending (a refused upload, an oversized
-// head): half-close, then read and discard until the client closes, the time is up or maxBytes
-// were discarded, so the browser reads the reply instead of a connection reset.
-void drainAndHalfClose(int socket, int deadlineMs = kDrainMs, std::size_t maxBytes = kDrainBytes);
 
 // "HTTP/1.1 <status> <reason>" and the fixed header lines, ending with the blank line.
 // pagePolicy adds the Content-Security-Policy line that lets a self-contained page run.
@@ -85,11 +83,14 @@ HeadError parseRequestHead(std::string_view head, RequestHead& out);
 inline constexpr std::size_t kMaxHeadBytes = 16383;    // more than this without the blank line fails
 inline constexpr std::size_t kHeadReceiveBytes = 4096;  // one receive
 inline constexpr int kHeadDeadlineMs = 15000;          // the whole head, however slowly it trickles
-inline constexpr int kSocketTimeoutMs = 5000;          // one receive or send of a served connection
+inline constexpr int kSocketTimeoutMs = 5000;          // no byte of a head, or one receive or send
 
-// Receives until the buffer holds "\r\n\r\n"; headEnd is the offset just past it. False when the
-// limit is passed, the peer closes, a receive fails or times out, or the overall deadline passes.
-bool receiveHead(int socket, std::string& buffer, std::size_t& headEnd, int deadlineMs = kHeadDeadlineMs);
+enum class HeadState { Arriving, Whole, TooLarge };
+
+// Where a request head stands in the bytes received so far: whole once they hold the blank line
+// "\r\n\r\n" (headEnd is then the offset just past it), too large when they hold more than
+// kMaxHeadBytes without it. looked: how many bytes an earlier call already searched.
+HeadState headState(std::string_view received, std::size_t looked, std::size_t& headEnd);
 
 // The minimum pace of a request body: after every window the client must have sent at least
 // windowBytes in that window, or the rest of the body. A slow but steady link passes (64 KiB in 5 s

@@ -11,6 +11,7 @@
 #include <regex>
 #include <thread>
 
+#include "branding/portal_page.h"
 #include "platform/services.h"
 #include "portal_fixture.h"
 #include "support/hostile_clients.h"
@@ -235,8 +236,8 @@ TEST_F(PortalServer, StopEndsAStalledRequestPromptly) {
 
 // A normal request of the paired browser is answered while four clients, each from its own
 // address, try to hold the portal: a trickled head, a refused upload whose body is trickled, a
-// silent connection, and an unpaired bundle import of the largest length trickled on. The bounds
-// are far from what a working portal takes, so that a loaded machine cannot make them fail.
+// silent connection, and an unpaired bundle import of the largest length trickled on. The normal
+// client's p99 stays within a second.
 TEST_F(PortalServer, AnswersANormalClientWhileFourHostileClientsHoldConnections) {
     const std::string token = pair();
     ASSERT_FALSE(token.empty());
@@ -255,6 +256,32 @@ TEST_F(PortalServer, AnswersANormalClientWhileFourHostileClientsHoldConnections)
     hostile::expectPromptAnswers(answers);
     EXPECT_GE(crowd.connections(), 4);
 }
+
+// 50 heads trickled a byte a second and 250 silent connections, all from one address or each from
+// its own: none of them holds a worker, so a normal client's page requests are all answered with a
+// p99 within a second (they take milliseconds). About 7 s.
+class PortalCrowd : public Portal, public testing::WithParamInterface<bool> {};
+
+TEST_P(PortalCrowd, AnswersANormalClientBesideSlowHeadsAndIdleConnections) {
+    ASSERT_TRUE(hostile::roomForDescriptors(800)) << "the hard limit of open files is too low for 300 connections";
+    const std::string hostLine = "Host: " + hostHeader() + "\r\n";
+    const bool oneAddress = GetParam();
+    hostile::Crowd crowd(address, BrandingConfigServer::kPort, hostile::slowHeadsAndIdle("GET / HTTP/1.1\r\n" + hostLine),
+                         oneAddress ? std::vector<std::string>{"127.0.0.201"} : hostile::manySources(300));
+    ASSERT_TRUE(crowd.waitUntilAllConnected(std::chrono::seconds(20)));
+    const auto answers = hostile::normalRequests(address, BrandingConfigServer::kPort, request("GET", "/"), "127.0.0.1",
+                                                 20, std::chrono::milliseconds(250), std::chrono::seconds(25));
+    crowd.stop();
+    const std::string page = branding::portal::page("Tamberlino Studio", "Tamberlino", "Tamberlinos");
+    for (const hostile::Answer& answer : answers) EXPECT_EQ(bodyOf(answer.reply), page);
+    hostile::expectPromptAnswers(answers);
+    EXPECT_GE(crowd.connections(), 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, PortalCrowd, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return param.param ? "FromOneAddress" : "FromManyAddresses";
+                         });
 
 // A paired browser uploading slowly (20 KiB/s, a weak link) holds no lock while its body arrives:
 // status polls of that browser, more of them at once than there are workers, and an unpaired page

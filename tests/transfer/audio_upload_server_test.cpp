@@ -490,8 +490,8 @@ TEST_F(TransferServer, StopEndsAnUploadInProgressPromptly) {
 
 // A normal request is answered while four clients, each from its own address, try to hold the
 // server: a head trickled byte by byte, an unauthorised upload whose body is trickled after its
-// refusal, a silent connection, and an upload head with a huge length trickled on. The bounds are
-// far from what a working server takes, so that a loaded machine cannot make them fail.
+// refusal, a silent connection, and an upload head with a huge length trickled on. The normal
+// client's p99 stays within a second.
 TEST_F(TransferServer, AnswersANormalClientWhileFourHostileClientsHoldConnections) {
     start();
     token = pair();
@@ -512,6 +512,33 @@ TEST_F(TransferServer, AnswersANormalClientWhileFourHostileClientsHoldConnection
     hostile::expectPromptAnswers(answers);
     EXPECT_GE(crowd.connections(), 4);
 }
+
+// 50 heads trickled a byte a second and 250 silent connections, all from one address or each from
+// its own: none of them holds a worker, so a normal client's page requests are all answered with a
+// p99 within a second (they take milliseconds). About 7 s.
+class TransferCrowd : public TransferServer, public testing::WithParamInterface<bool> {};
+
+TEST_P(TransferCrowd, AnswersANormalClientBesideSlowHeadsAndIdleConnections) {
+    ASSERT_TRUE(hostile::roomForDescriptors(800)) << "the hard limit of open files is too low for 300 connections";
+    start();
+    const std::string hostLine = "Host: " + host() + "\r\n";
+    const bool oneAddress = GetParam();
+    hostile::Crowd crowd(address, kPort, hostile::slowHeadsAndIdle("GET / HTTP/1.1\r\n" + hostLine),
+                         oneAddress ? std::vector<std::string>{"127.0.0.201"} : hostile::manySources(300));
+    ASSERT_TRUE(crowd.waitUntilAllConnected(std::chrono::seconds(20)));
+    const auto answers = hostile::normalRequests(address, kPort, "GET / HTTP/1.1\r\n" + hostLine + "\r\n", "127.0.0.1",
+                                                 20, std::chrono::milliseconds(250), std::chrono::seconds(25));
+    crowd.stop();
+    const std::string page = brandedPage(kSoundPage, "Flip", "Tamberlino Studio");
+    for (const hostile::Answer& answer : answers) EXPECT_EQ(loopback::bodyOf(answer.reply), page);
+    hostile::expectPromptAnswers(answers);
+    EXPECT_GE(crowd.connections(), 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, TransferCrowd, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return param.param ? "FromOneAddress" : "FromManyAddresses";
+                         });
 
 TEST_F(TransferServer, RefusesForeignHostsAndOriginsWithoutCountingThem) {
     start();

@@ -112,62 +112,39 @@ struct SocketPair {
     }
 };
 
-TEST(ReceiveHead, FindsTheBlankLineAcrossReceivesAndKeepsTheBodyStart) {
-    SocketPair pair;
-    ASSERT_TRUE(transfer::sendAll(pair.client, "GET / HTTP/1.1\r\nA: b\r"));
-    std::thread later([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        transfer::sendAll(pair.client, "\n\r\nBODY");
-    });
-    std::string buffer;
+struct StateCase {
+    const char* name;
+    std::string received;
+    std::size_t looked;
+    transfer::HeadState state;
+    std::size_t headEnd;
+};
+
+class HeadStates : public testing::TestWithParam<StateCase> {};
+
+TEST_P(HeadStates, FollowTheBlankLineAndTheLimit) {
     std::size_t headEnd = 0;
-    EXPECT_TRUE(transfer::receiveHead(pair.server, buffer, headEnd));
-    later.join();
-    EXPECT_EQ(buffer.substr(headEnd), "BODY");
-    EXPECT_EQ(buffer.substr(0, headEnd), "GET / HTTP/1.1\r\nA: b\r\n\r\n");
+    EXPECT_EQ(transfer::headState(GetParam().received, GetParam().looked, headEnd), GetParam().state);
+    if (GetParam().state == transfer::HeadState::Whole) {
+        EXPECT_EQ(headEnd, GetParam().headEnd);
+    }
 }
 
-TEST(ReceiveHead, RefusesMoreThanTheLimitWithoutABlankLine) {
-    SocketPair pair;
-    const std::string big(20000, 'a');
-    std::thread writer([&] { transfer::sendAll(pair.client, big); });
-    std::string buffer;
-    std::size_t headEnd = 0;
-    EXPECT_FALSE(transfer::receiveHead(pair.server, buffer, headEnd));
-    EXPECT_GT(buffer.size(), transfer::kMaxHeadBytes);
-    EXPECT_LE(buffer.size(), transfer::kMaxHeadBytes + transfer::kHeadReceiveBytes);
-    ::shutdown(pair.server, SHUT_RDWR);
-    writer.join();
-}
-
-TEST(ReceiveHead, FailsWhenThePeerClosesFirst) {
-    SocketPair pair;
-    transfer::sendAll(pair.client, "GET / HTTP/1.1\r\n");
-    ::shutdown(pair.client, SHUT_WR);
-    std::string buffer;
-    std::size_t headEnd = 0;
-    EXPECT_FALSE(transfer::receiveHead(pair.server, buffer, headEnd));
-}
-
-TEST(ReceiveHead, GivesUpOnATricklingClientAtTheOverallDeadline) {
-    SocketPair pair;
-    std::atomic<bool> done{false};
-    std::thread trickle([&] {
-        for (int i = 0; i < 100 && !done; ++i) {
-            transfer::sendAll(pair.client, "a");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
-    const auto started = std::chrono::steady_clock::now();
-    std::string buffer;
-    std::size_t headEnd = 0;
-    EXPECT_FALSE(transfer::receiveHead(pair.server, buffer, headEnd, 300));
-    done = true;
-    trickle.join();
-    const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
-    EXPECT_GT(buffer.size(), 0u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeadStates,
+    testing::Values(StateCase{"Empty", "", 0, transfer::HeadState::Arriving, 0},
+                    StateCase{"Whole", "GET / HTTP/1.1\r\n\r\n", 0, transfer::HeadState::Whole, 18},
+                    StateCase{"BodyFollows", "GET / HTTP/1.1\r\nA: b\r\n\r\nBODY", 0, transfer::HeadState::Whole, 24},
+                    // The blank line began in what an earlier call searched.
+                    StateCase{"Straddling", "GET / HTTP/1.1\r\nA: b\r\n\r\n", 22, transfer::HeadState::Whole, 24},
+                    StateCase{"StraddlingByThree", "GET / HTTP/1.1\r\nA: b\r\n\r\n", 21, transfer::HeadState::Whole, 24},
+                    StateCase{"FirstBlankLineCounts", "GET /\r\n\r\nX\r\n\r\n", 0, transfer::HeadState::Whole, 9},
+                    StateCase{"LoneNewlines", "GET / HTTP/1.1\n\n", 0, transfer::HeadState::Arriving, 0},
+                    StateCase{"AtTheLimit", std::string(16383, 'a'), 0, transfer::HeadState::Arriving, 0},
+                    StateCase{"PastTheLimit", std::string(16384, 'a'), 0, transfer::HeadState::TooLarge, 0},
+                    StateCase{"BlankLinePastTheLimit", std::string(17000, 'a') + "\r\n\r\n", 16380,
+                             transfer::HeadState::Whole, 17004}),
+    [](const testing::TestParamInfo<StateCase>& param) { return std::string(param.param.name); });
 
 TEST(Readable, WaitsNoLongerThanAsked) {
     SocketPair pair;
@@ -360,25 +337,6 @@ TEST(BodyReader, CutsAStalledOrClosedClient) {
     ::shutdown(pair.client, SHUT_WR);
     transfer::BodyReader reader(pair.server, 100, 0, kTestPace);
     EXPECT_EQ(readBody(reader), -1);
-}
-
-TEST(DrainAndHalfClose, StopsAfterItsByteLimit) {
-    SocketPair pair;
-    std::atomic<bool> stop{false};
-    std::atomic<std::size_t> sent{0};
-    std::thread writer([&] {
-        const std::string piece(4096, 'd');
-        for (int i = 0; i < 4096 && !stop; ++i) {  // at most 16 MiB
-            if (!transfer::sendAll(pair.client, piece)) return;
-            sent += piece.size();
-        }
-    });
-    // Generous time: the byte limit, not the clock, must end it.
-    transfer::drainAndHalfClose(pair.server, 60000, 65536);
-    stop = true;
-    ::shutdown(pair.server, SHUT_RDWR);
-    writer.join();
-    EXPECT_LT(sent.load(), std::size_t{16} << 20);
 }
 
 }  // namespace
