@@ -116,8 +116,11 @@ public:
 
     // ---- text (app/text.cpp)
     TTF_Font* font(int size, bool bold = false);
-    // The fallback face for characters the interface font lacks ("fonts/DejaVuSans-Bold.ttf"); null if missing.
-    TTF_Font* fallbackFont(int size);
+    // Fallback face `which` of kFallbackFontFiles at a size (0, DejaVu, for characters the interface
+    // font lacks), opened on first use; null if missing.
+    TTF_Font* fallbackFont(int size, int which = 0);
+    // The face of a FontRun: the interface font for 0, else its fallback.
+    TTF_Font* fontFace(int size, int face);
     std::vector<FontRun> fontRuns(const std::string& text, int size);
     // Width and height of a line as drawn, each run measured in its own face.
     SDL_Point textSize(const std::string& text, int size);
@@ -455,7 +458,7 @@ public:
     std::map<std::string, SDL_Texture*> imageCache;
     std::map<std::string, SDL_Texture*> whiteImageCache;
     std::map<std::pair<int, bool>, TTF_Font*> fontCache;
-    std::map<int, TTF_Font*> fallbackFontCache;
+    std::map<std::pair<int, int>, TTF_Font*> fallbackFontCache;
     std::unordered_map<std::string, SDL_Texture*> textCache;
     std::unordered_map<std::string, FittedLabel> labelFits;
     std::unordered_map<std::uint64_t, float> hoverLifts;

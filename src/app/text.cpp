@@ -1,4 +1,4 @@
-// Text drawing with the interface font, a fallback font for the characters it lacks, and the caches.
+// Text drawing with the interface font, fallback fonts for the characters it lacks, and the caches.
 #include "app/text.h"
 
 #include <algorithm>
@@ -47,17 +47,15 @@ char32_t nextCodePoint(const std::string& text, std::size_t& at) {
     return length == 1 && lead >= 0x80 ? U'\uFFFD' : code;
 }
 
-std::vector<FontRun> splitFontRuns(const std::string& text, const std::function<bool(char32_t)>& inInterfaceFont,
-                                   const std::function<bool(char32_t)>& inFallbackFont) {
+std::vector<FontRun> splitFontRuns(const std::string& text, const std::function<int(char32_t)>& faceFor) {
     std::vector<FontRun> runs;
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t start = at;
         const char32_t code = nextCodePoint(text, at);
-        // Spaces and marks shared by both fonts join the run they are in.
-        bool fallback = !inInterfaceFont(code) && inFallbackFont(code);
-        if (!runs.empty() && code == U' ') fallback = runs.back().fallback;
-        if (runs.empty() || runs.back().fallback != fallback) runs.push_back({"", fallback});
+        // Spaces are in every face: they join the run they are in.
+        const int face = !runs.empty() && code == U' ' ? runs.back().face : faceFor(code);
+        if (runs.empty() || runs.back().face != face) runs.push_back({"", face});
         runs.back().text.append(text, start, at - start);
     }
     return runs;
@@ -103,34 +101,43 @@ TTF_Font* App::font(int size, bool bold) {
     return opened;
 }
 
-TTF_Font* App::fallbackFont(int size) {
-    const auto found = fallbackFontCache.find(size);
+TTF_Font* App::fallbackFont(int size, int which) {
+    const auto key = std::make_pair(size, which);
+    const auto found = fallbackFontCache.find(key);
     if (found != fallbackFontCache.end()) return found->second;
-    TTF_Font* opened = TTF_OpenFont(base::join(assetDir, "fonts/DejaVuSans-Bold.ttf").c_str(), size);
-    fallbackFontCache[size] = opened;
+    TTF_Font* opened = nullptr;
+    if (which >= 0 && which < kFallbackFontCount) {
+        opened = TTF_OpenFont(base::join(assetDir, kFallbackFontFiles[which]).c_str(), size);
+    }
+    fallbackFontCache[key] = opened;
     return opened;
 }
 
+TTF_Font* App::fontFace(int size, int face) { return face == 0 ? font(size, false) : fallbackFont(size, face - 1); }
+
 std::vector<FontRun> App::fontRuns(const std::string& text, int size) {
     TTF_Font* face = font(size, false);
-    TTF_Font* spare = fallbackFont(size);
     // Plain ASCII is always in the interface font; most labels never look further.
-    if (spare == nullptr || std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }))
-        return {{text, false}};
-    return splitFontRuns(
-        text, [face](char32_t c) { return TTF_GlyphIsProvided32(face, static_cast<Uint32>(c)) != 0; },
-        [spare](char32_t c) { return TTF_GlyphIsProvided32(spare, static_cast<Uint32>(c)) != 0; });
+    if (face == nullptr || std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }))
+        return {{text, 0}};
+    return splitFontRuns(text, [this, face, size](char32_t c) {
+        if (TTF_GlyphIsProvided32(face, static_cast<Uint32>(c)) != 0) return 0;
+        // Each fallback is opened only once a character gets this far.
+        for (int k = 0; k < kFallbackFontCount; ++k) {
+            TTF_Font* spare = fallbackFont(size, k);
+            if (spare != nullptr && TTF_GlyphIsProvided32(spare, static_cast<Uint32>(c)) != 0) return k + 1;
+        }
+        return 0;
+    });
 }
 
 SDL_Point App::textSize(const std::string& text, int size) {
     SDL_Point total{0, 0};
-    TTF_Font* face = font(size, false);
-    if (face == nullptr || text.empty()) return total;
+    if (font(size, false) == nullptr || text.empty()) return total;
     for (const FontRun& run : fontRuns(text, size)) {
-        TTF_Font* runFace = run.fallback ? fallbackFont(size) : face;
         int w = 0;
         int h = 0;
-        if (TTF_SizeUTF8(runFace, run.text.c_str(), &w, &h) != 0) continue;
+        if (TTF_SizeUTF8(fontFace(size, run.face), run.text.c_str(), &w, &h) != 0) continue;
         total.x += w;
         total.y = std::max(total.y, h);
     }
@@ -140,16 +147,20 @@ SDL_Point App::textSize(const std::string& text, int size) {
 namespace {
 
 // One line in one colour, each run in its own face, the runs sharing one baseline.
-SDL_Surface* renderRuns(const std::vector<FontRun>& runs, TTF_Font* face, TTF_Font* spare, SDL_Color color) {
-    if (runs.size() == 1 && !runs[0].fallback) return TTF_RenderUTF8_Blended(face, runs[0].text.c_str(), color);
+SDL_Surface* renderRuns(App& app, const std::vector<FontRun>& runs, int size, SDL_Color color) {
+    if (runs.size() == 1 && runs[0].face == 0) {
+        return TTF_RenderUTF8_Blended(app.font(size, false), runs[0].text.c_str(), color);
+    }
     std::vector<SDL_Surface*> parts;
+    std::vector<TTF_Font*> faces;
     int width = 0;
     int ascent = 0;
     int below = 0;
     for (const FontRun& run : runs) {
-        TTF_Font* runFace = run.fallback ? spare : face;
-        SDL_Surface* part = TTF_RenderUTF8_Blended(runFace, run.text.c_str(), color);
+        TTF_Font* runFace = app.fontFace(size, run.face);
+        SDL_Surface* part = runFace != nullptr ? TTF_RenderUTF8_Blended(runFace, run.text.c_str(), color) : nullptr;
         parts.push_back(part);
+        faces.push_back(runFace);
         if (part == nullptr) continue;
         width += part->w;
         ascent = std::max(ascent, TTF_FontAscent(runFace));
@@ -164,8 +175,7 @@ SDL_Surface* renderRuns(const std::vector<FontRun>& runs, TTF_Font* face, TTF_Fo
         int x = 0;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             if (parts[i] == nullptr) continue;
-            TTF_Font* runFace = runs[i].fallback ? spare : face;
-            SDL_Rect at{x, ascent - TTF_FontAscent(runFace), parts[i]->w, parts[i]->h};
+            SDL_Rect at{x, ascent - TTF_FontAscent(faces[i]), parts[i]->w, parts[i]->h};
             SDL_SetSurfaceBlendMode(parts[i], SDL_BLENDMODE_BLEND);
             SDL_BlitSurface(parts[i], nullptr, line, &at);
             x += parts[i]->w;
@@ -187,7 +197,7 @@ void App::rawText(const std::string& text, int x, int y, int size, SDL_Color col
     if (found != textCache.end()) {
         texture = found->second;
     } else {
-        SDL_Surface* surface = renderRuns(fontRuns(text, size), face, fallbackFont(size), color);
+        SDL_Surface* surface = renderRuns(*this, fontRuns(text, size), size, color);
         if (surface == nullptr) return;
         texture = createTexture(renderer, surface);
         SDL_FreeSurface(surface);

@@ -14,14 +14,22 @@ std::string textCacheKey(int size, bool bold, SDL_Color color, const std::string
 // character, U+FFFD.
 char32_t nextCodePoint(const std::string& text, std::size_t& at);
 
-// A stretch of text drawn with one face: the interface font, or the fallback font for the characters the
-// interface font lacks (characters neither font has stay with the interface font).
+// The fallback faces, in the order they are tried after the interface font, each in the asset folder:
+// DejaVu for Latin, Greek, Cyrillic, Hebrew, Arabic and many symbols; a CJK face for Chinese, Japanese
+// and Korean; a symbol face for emoji and pictographs. The last two are large and opened only when a
+// line needs a character that the faces before them lack.
+inline constexpr const char* kFallbackFontFiles[] = {"fonts/DejaVuSans-Bold.ttf", "fonts/DroidSansFallback.ttf",
+                                                      "fonts/Symbola_hint.ttf"};
+inline constexpr int kFallbackFontCount = 3;
+
+// A stretch of text drawn with one face: 0 the interface font, k the fallback kFallbackFontFiles[k - 1].
 struct FontRun {
     std::string text;
-    bool fallback = false;
+    int face = 0;
 };
-std::vector<FontRun> splitFontRuns(const std::string& text, const std::function<bool(char32_t)>& inInterfaceFont,
-                                   const std::function<bool(char32_t)>& inFallbackFont);
+// Splits a line by the face of each character (faceFor: the first face that has it, 0 when none does,
+// so that a missing character shows as the interface font's box). A space stays in the run it is in.
+std::vector<FontRun> splitFontRuns(const std::string& text, const std::function<int(char32_t)>& faceFor);
 
 // A label fitted into a width: drawn at `size`, reading `text`.
 struct FittedLabel {

@@ -63,25 +63,27 @@ TEST(Text, AMissingFontDrawsNothingAndIsNotRetried) {
     EXPECT_EQ(app.textCache.size(), 0u);
 }
 
-TEST(FontRuns, SendOnlyWhatTheInterfaceFontLacksToTheFallback) {
-    // The interface font of this test has ASCII only; the fallback has everything below U+2000.
-    auto ascii = [](char32_t c) { return c < 0x80; };
-    auto below2000 = [](char32_t c) { return c < 0x2000; };
+TEST(FontRuns, SendEachCharacterToTheFirstFaceThatHasIt) {
+    // The faces of this test: the interface font has ASCII only, the first fallback everything below
+    // U+2000, the second CJK ideographs; nothing has U+2603.
+    auto faceFor = [](char32_t c) { return c < 0x80 ? 0 : c < 0x2000 ? 1 : c >= 0x4E00 && c <= 0x9FFF ? 2 : 0; };
     struct Case {
         std::string text;
-        std::vector<std::pair<std::string, bool>> runs;
+        std::vector<std::pair<std::string, int>> runs;
     };
     const Case cases[] = {
-        {"Back", {{"Back", false}}},
-        {"ok \xCE\xB1\xCE\xB2 ok", {{"ok ", false}, {"\xCE\xB1\xCE\xB2 ", true}, {"ok", false}}},
-        // U+2603 is in neither font: it stays with the interface font.
-        {"\xE2\x98\x83\xCE\xB1", {{"\xE2\x98\x83", false}, {"\xCE\xB1", true}}},
+        {"Back", {{"Back", 0}}},
+        {"ok \xCE\xB1\xCE\xB2 ok", {{"ok ", 0}, {"\xCE\xB1\xCE\xB2 ", 1}, {"ok", 0}}},
+        // U+2603 is in no face: it stays with the interface font.
+        {"\xE2\x98\x83\xCE\xB1", {{"\xE2\x98\x83", 0}, {"\xCE\xB1", 1}}},
+        // Greek, then ideographs with a space inside, then ASCII.
+        {"\xCE\xB1\xE4\xBD\xA0 \xE5\xA5\xBDx", {{"\xCE\xB1", 1}, {"\xE4\xBD\xA0 \xE5\xA5\xBD", 2}, {"x", 0}}},
         // A cut sequence is one character of its own.
-        {"a\xCE", {{"a\xCE", false}}},
+        {"a\xCE", {{"a\xCE", 0}}},
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<std::string, bool>> got;
-        for (const FontRun& run : splitFontRuns(c.text, ascii, below2000)) got.emplace_back(run.text, run.fallback);
+        std::vector<std::pair<std::string, int>> got;
+        for (const FontRun& run : splitFontRuns(c.text, faceFor)) got.emplace_back(run.text, run.face);
         EXPECT_EQ(got, c.runs) << c.text;
     }
 }
