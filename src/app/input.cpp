@@ -229,6 +229,8 @@ void App::touchFinger(const SDL_TouchFingerEvent& event) {
 }
 
 void App::pointerPress() {
+    input.pressX = input.pointerX;
+    input.pressY = input.pointerY;
     stroke.active = false;
     input.held = true;
     input.pressed = true;

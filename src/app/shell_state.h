@@ -73,6 +73,9 @@ struct PreferencesState {
 struct InputState {
     std::int32_t pointerX = 0;
     std::int32_t pointerY = 0;
+    // Where the last press went down; the pointer may move on before the frame's update sees it.
+    std::int32_t pressX = 0;
+    std::int32_t pressY = 0;
     bool held = false;
     bool pressed = false;
     bool released = false;

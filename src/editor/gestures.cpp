@@ -18,6 +18,8 @@ editor::PointerInput pointerInput(const App& app) {
     pointer.released = app.input.released || app.input.focusReleased;
     pointer.dialogOpen = app.modal != Modal::None;
     pointer.panelOpen = app.canvasView.sizePanel || app.canvasView.colorPanel || app.canvasView.toolPanel;
+    pointer.pressX = app.input.pressX;
+    pointer.pressY = app.input.pressY;
     return pointer;
 }
 

@@ -118,10 +118,13 @@ void pressGestureStep(EditContext& c, const PointerInput& pointer, bool& pressOn
     StrokeState& stroke = c.stroke;
     PressState& press = c.press;
 
-    if (pointer.pressed && !pointer.dialogOpen && pointerOnCanvas(c.mapping, pointer, pressOnControl)) {
+    PointerInput atPress = pointer;
+    atPress.x = pointer.pressX;
+    atPress.y = pointer.pressY;
+    if (pointer.pressed && !pointer.dialogOpen && pointerOnCanvas(c.mapping, atPress, pressOnControl)) {
         int cx = 0;
         int cy = 0;
-        screenToCanvas(c.mapping, pointer.x, pointer.y, cx, cy);
+        screenToCanvas(c.mapping, atPress.x, atPress.y, cx, cy);
         if (cx >= 0 && cx < dulk::kCanvasWidth && cy >= 0 && cy < dulk::kCanvasHeight) {
             stroke.points.clear();
             stroke.hasPrevious = false;
@@ -131,8 +134,8 @@ void pressGestureStep(EditContext& c, const PointerInput& pointer, bool& pressOn
             press.fill = false;
             stroke.started = true;
             stroke.active = false;
-            press.screenX = pointer.x;
-            press.screenY = pointer.y;
+            press.screenX = atPress.x;
+            press.screenY = atPress.y;
             press.canvasX = cx;
             press.canvasY = cy;
         }
@@ -214,12 +217,19 @@ bool commentPadStep(StrokeState& stroke, ToolState& tools, const PointerInput& p
     const CanvasMapping mapping = commentPadMapping();
     const bool inBand = pointer.y >= kCommentBandTop && pointer.y <= kCommentBandBottom;
     bool changed = false;
+    // The line starts where the pointer went down, even when it moved on within the same frame.
+    if (pointer.pressed && pointer.held && !pointer.dialogOpen && pointer.pressY >= kCommentBandTop &&
+        pointer.pressY <= kCommentBandBottom) {
+        stroke.started = true;
+        stroke.active = false;
+        changed = strokeStep(stroke, tools, mapping, pointer.pressX, pointer.pressY, 1, true, nullptr, drawing);
+    }
     if (pointer.held && !pointer.dialogOpen && inBand) {
         if (!stroke.started) {
             stroke.started = true;
             stroke.active = false;
         }
-        changed = strokeStep(stroke, tools, mapping, pointer.x, pointer.y, 1, true, nullptr, drawing);
+        changed = strokeStep(stroke, tools, mapping, pointer.x, pointer.y, 1, true, nullptr, drawing) || changed;
     }
     if (pointer.released && !pointer.dialogOpen) {
         if (inBand) changed = strokeStep(stroke, tools, mapping, pointer.x, pointer.y, 1, true, nullptr, drawing) || changed;

@@ -71,6 +71,10 @@ struct PointerInput {
     bool released = false;  // went up this frame
     bool dialogOpen = false;
     bool panelOpen = false;  // the size, colour or tool panel
+    // Where the pointer went down, when it did this frame: the pointer may have moved on within the
+    // same frame, and a stroke starts where it was pressed.
+    int pressX = 0;
+    int pressY = 0;
 };
 
 // The pointer is over the displayed canvas and free to draw.

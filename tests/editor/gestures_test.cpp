@@ -1,3 +1,5 @@
+#include <string>
+
 #include "editor_app.h"
 
 namespace {
@@ -16,6 +18,10 @@ protected:
         app().input.pointerX = x;
         app().input.pointerY = y;
         app().input.pressed = pressed;
+        if (pressed) {
+            app().input.pressX = x;
+            app().input.pressY = y;
+        }
         app().input.held = held;
         app().input.released = released;
         app().updateScreenGestures();
@@ -119,5 +125,49 @@ TEST_F(Gestures, TheCommentListScrollsByDragAndStick) {
     pointer(-1, -1, false, false, false);
     EXPECT_EQ(app().comments.scroll, 35);  // 700 units a second for 0.05 s
 }
+
+// Real events through the pump: a quick drag delivers the press and the first motion in one frame.
+// The stroke still starts where the pointer went down, on the canvas and on the comment pad alike.
+struct SameFrameCase {
+    const char* name;
+    Screen screen;
+};
+class SameFramePress : public EditorApp, public testing::WithParamInterface<SameFrameCase> {};
+
+TEST_P(SameFramePress, AStrokeStartsAtThePressPoint) {
+    openNote(1);
+    app().tools.penSize = 1;
+    app().screen.current = app().screen.target = GetParam().screen;
+    app().screen.phase = 0;
+    harness.advance(300);
+    harness.frame();
+    harness.present();
+    // Press at (400, 300), already at (600, 300) when the frame looks; then down to (600, 500).
+    harness.mouseDown(400, 300);
+    harness.mouseMove(600, 300);
+    harness.frame();
+    harness.present();
+    harness.advance(16);
+    harness.mouseMove(600, 500);
+    harness.frame();
+    harness.present();
+    harness.advance(16);
+    harness.mouseUp(600, 500);
+    harness.frame();
+    harness.screenshot(std::string("same-frame-press-") + GetParam().name);
+    harness.present();
+    // Both screens show canvas pixel (x, y) at twice its coordinates.
+    auto inked = [&](int x, int y) {
+        const std::size_t at = static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x);
+        return GetParam().screen == Screen::Canvas ? pixel(x, y) != 0 : app().comments.drawing[at] != 0;
+    };
+    for (int x = 200; x <= 300; x += 5) EXPECT_TRUE(inked(x, 150)) << "top edge at x " << x;
+    for (int y = 150; y <= 250; y += 5) EXPECT_TRUE(inked(300, y)) << "right edge at y " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SameFramePress,
+                         testing::Values(SameFrameCase{"Canvas", Screen::Canvas},
+                                         SameFrameCase{"CommentPad", Screen::PostComment}),
+                         [](const testing::TestParamInfo<SameFrameCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -16,7 +16,12 @@ struct Gesture {
         auto context = bench.context();
         editor::pressGestureStep(context, pointer, pressOnControl, now);
     }
-    void down(int x, int y, std::uint32_t now) { step({x, y, true, true, false}, now); }
+    void down(int x, int y, std::uint32_t now) {
+        PointerInput pointer{x, y, true, true, false};
+        pointer.pressX = x;
+        pointer.pressY = y;
+        step(pointer, now);
+    }
     void hold(int x, int y, std::uint32_t now) { step({x, y, false, true, false}, now); }
     void up(int x, int y, std::uint32_t now) { step({x, y, false, false, true}, now); }
 

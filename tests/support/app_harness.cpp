@@ -134,6 +134,15 @@ void AppHarness::mouseUp(int x, int y) {
     push(event);
 }
 
+void AppHarness::mouseMove(int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    event.motion.state = SDL_BUTTON_LMASK;
+    push(event);
+}
+
 void AppHarness::click(int x, int y) {
     mouseDown(x, y);
     mouseUp(x, y);

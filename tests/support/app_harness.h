@@ -47,6 +47,8 @@ public:
     void click(int x, int y);
     void mouseDown(int x, int y);
     void mouseUp(int x, int y);
+    // The mouse moved to (x, y), as SDL reports a motion.
+    void mouseMove(int x, int y);
     void key(SDL_Keycode key, bool down, Uint16 mods = 0, bool repeat = false);
     void push(SDL_Event event);
 
