@@ -223,6 +223,8 @@ public:
     // ---- editor (editor/)
     void closeAudioMenu();
     void closePhotoCapture();
+    // Frees the photo dialogs' picture and its preview.
+    void releasePhoto();
     void consumeAudioUpload();
     SDL_Rect desktopPhotoBounds();
     void drawCurrentFrame(int x, int y, int w, int h, bool onionSkin);

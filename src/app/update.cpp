@@ -85,6 +85,11 @@ void App::update() {
         modalAnim.closing = false;
         modalAnim.kind = Modal::None;
     }
+    // The Import Image dialog's picture, kept for its slide: gone once the slide was drawn to its end.
+    if (photo.releaseAfterSlide && modal != Modal::ImportImage && modalAnim.lastDrawn != Modal::ImportImage &&
+        modalAnim.kind != Modal::ImportImage) {
+        releasePhoto();
+    }
 
     if (!serverStart.pending) consumeAudioUpload();
     if (!serverStart.pending) consumeBrandingConfig();

@@ -69,6 +69,8 @@ struct PhotoState {
     std::int32_t layer = 0;
     SDL_Surface* surface = nullptr;
     SDL_Texture* preview = nullptr;
+    // The picture stays until the closing Import Image dialog has slid out (App::releasePhoto).
+    bool releaseAfterSlide = false;
     bool fromCamera = false;
     bool greyscale = false;
     bool dither = false;

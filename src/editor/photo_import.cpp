@@ -21,6 +21,7 @@ void freePhoto(App& app) {
     if (app.photo.surface != nullptr) SDL_FreeSurface(app.photo.surface);
     app.photo.preview = nullptr;
     app.photo.surface = nullptr;
+    app.photo.releaseAfterSlide = false;
 }
 
 int cameraThread(void* data) {
@@ -135,8 +136,16 @@ SDL_Rect App::desktopPhotoBounds() {
     return {r.x, r.y, r.w, r.h};
 }
 
+void App::releasePhoto() { freePhoto(*this); }
+
 void App::closePhotoCapture() {
-    freePhoto(*this);
+    // The Import Image dialog slides out still showing its picture, which goes once the slide is over;
+    // freed now, the panel would slide out empty.
+    if (modal == Modal::ImportImage && camera.thread == nullptr && photo.surface != nullptr) {
+        photo.releaseAfterSlide = true;
+    } else {
+        freePhoto(*this);
+    }
     if (upload.photoMode) {
         upload.server.stop();
         upload.photoMode = false;

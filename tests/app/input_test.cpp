@@ -212,6 +212,8 @@ TEST_F(Pump, ADroppedNoteClosesTheOpenDialogWithItsTearDown) {
     dropFile(harness, "/tmp/some.DULK");
     app().poll();
     EXPECT_EQ(app().modal, Modal::None);
+    // Kept for the dialog's slide only: the next update lets go of the picture.
+    app().update();
     EXPECT_EQ(app().photo.surface, nullptr);
 
     app().modal = Modal::Sound;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/dialog_frame.h"
 #include "dialog_click.h"
 #include "editor_app.h"
 #include "platform/services.h"
@@ -247,7 +248,56 @@ TEST_F(PhotoImport, TheImportImageControlsCycleAndClamp) {
     EXPECT_EQ(app().photo.offsetX, 0);
     click(444 + 50, 390 + 20);  // Cancel
     EXPECT_EQ(app().modal, Modal::None);
+    // The picture stays for the dialog's slide and goes with the first update after it.
+    EXPECT_TRUE(app().photo.releaseAfterSlide);
+    app().update();
     EXPECT_EQ(app().photo.surface, nullptr);
+}
+
+// After Use Image the dialog slides out still showing its picture, without the Close that an empty
+// Import Image dialog has; the picture goes once the slide is over, and the conversion goes on.
+TEST_F(PhotoImport, TheImportImageDialogSlidesOutWithItsPicture) {
+    openNote(1);
+    editor_test::makeSavable(app());
+    app().screen.current = app().screen.target = Screen::Canvas;
+    app().screen.phase = 0;
+    app().previewDesktopPhoto(picture(1280, 720), false);
+    harness.frame();
+    harness.present();
+    harness.advance(400);
+    harness.frame();
+    harness.present();
+    const int layer = app().photo.layer;
+    app().usePhotoImage();
+    ASSERT_TRUE(app().photo.converting);
+    harness.advance(16);
+    harness.frame();
+    harness.present();
+    ASSERT_TRUE(app().modalAnim.closing);
+    harness.advance(60);
+    harness.frame();
+    harness.screenshot("import-image-sliding-out");
+    harness.present();
+    EXPECT_NE(app().photo.preview, nullptr);
+    EXPECT_FALSE(modalHasFrameClose(Modal::ImportImage, app().photo.surface != nullptr && app().photo.preview != nullptr));
+    // The panel mid-slide shows the picture's red half inside its preview box.
+    const PanelRect panel = modalPanel(Modal::ImportImage, app().now() - app().modalAnim.startTicks, true);
+    ASSERT_GT(panel.y + 76 + 100, 0);
+    const SDL_Color shown = harness.pixel(panel.x + 29 + 60, panel.y + 76 + 100);
+    EXPECT_GT(shown.r, 150);
+    EXPECT_LT(shown.g, 100);
+    harness.advance(200);
+    harness.frame();
+    harness.present();
+    EXPECT_FALSE(app().modalAnim.closing);
+    EXPECT_EQ(app().photo.surface, nullptr);
+    EXPECT_EQ(app().photo.preview, nullptr);
+    while (app().photo.converting) {
+        harness.advance(16);
+        harness.frame();
+        harness.present();
+    }
+    EXPECT_NE(pixel(5, 5, 0, layer), 0);
 }
 
 }  // namespace
