@@ -102,14 +102,14 @@ public:
     // hit, and the click is taken: no control drawn later in the frame sees it.
     bool take(SDL_Rect area);
     int hoverLift(int x, int y, bool hovered);
-    bool pill(const std::string& label, SDL_Rect area, bool selected, int fontSize, bool enabled,
+    bool pill(const DrawnText& label, SDL_Rect area, bool selected, int fontSize, bool enabled,
               const std::string& cue);
-    bool pill(const std::string& label, SDL_Rect area, bool selected, int fontSize, const std::string& cue);
-    bool actionPill(const std::string& icon, const std::string& label, SDL_Rect area, bool selected, bool enabled,
+    bool pill(const DrawnText& label, SDL_Rect area, bool selected, int fontSize, const std::string& cue);
+    bool actionPill(const std::string& icon, const DrawnText& label, SDL_Rect area, bool selected, bool enabled,
                     const std::string& cue);
-    bool actionPill(const std::string& icon, const std::string& label, SDL_Rect area, bool selected,
+    bool actionPill(const std::string& icon, const DrawnText& label, SDL_Rect area, bool selected,
                     const std::string& cue);
-    bool dangerPill(const std::string& label, SDL_Rect area, int fontSize, bool enabled);
+    bool dangerPill(const DrawnText& label, SDL_Rect area, int fontSize, bool enabled);
     bool imagePill(const std::string& icon, SDL_Rect area, bool enabled, const std::string& cue);
     bool imageButton(const std::string& image, SDL_Rect area, const std::string& cue);
     void playControl(SDL_Rect area);
@@ -126,12 +126,15 @@ public:
     SDL_Point textSize(const std::string& text, int size);
     // A label fitted into `width` (fitLabel with this program's fonts), cached.
     FittedLabel fitted(const std::string& shown, int size, int width);
+    // The words as they are shown: program wording through brandString, written text untouched.
+    std::string shown(const DrawnText& text) const;
+    // Draws the bytes given, as they are; the kit's calls below decide what they show first.
     void rawText(const std::string& text, int x, int y, int size, SDL_Color color, bool bold);
     // With maxWidth > 0 the text shrinks, then is cut with "…", to stay within maxWidth.
-    void text(const std::string& text, int x, int y, int size, SDL_Color color, bool bold, int maxWidth = 0);
-    void inkText(const std::string& text, int x, int y, int size, bool bold = false);
-    void orangeText(const std::string& text, int x, int y, int size, bool bold = false);
-    void centered(const std::string& text, int x, int y, int w, int h, int size, SDL_Color color, bool bold);
+    void text(const DrawnText& text, int x, int y, int size, SDL_Color color, bool bold, int maxWidth = 0);
+    void inkText(const DrawnText& text, int x, int y, int size, bool bold = false);
+    void orangeText(const DrawnText& text, int x, int y, int size, bool bold = false);
+    void centered(const DrawnText& text, int x, int y, int w, int h, int size, SDL_Color color, bool bold);
 
     // ---- images (app/images.cpp)
     SDL_Texture* image(const std::string& path);
@@ -158,10 +161,11 @@ public:
     // Close button; the kind's contents draw inside the panel rectangle (x, y, w, h) passed to them
     // and begin with modalTitle where they have a title.
     void renderModal();
-    void modalTitle(const std::string& title, int x, int y, int w);
+    void modalTitle(const DrawnText& title, int x, int y, int w);
     void renderToast();
-    // Shows a message in the toast for 2500 ms, replacing the one shown.
-    void setToast(const std::string& message);
+    // Shows a message in the toast for 2500 ms, replacing the one shown; the words are taken as
+    // shown (branded unless written) when it is set.
+    void setToast(const DrawnText& message);
     // Contents of the dialog kinds, each inside the panel (x, y, w, h).
     void renderCredits(int x, int y, int w, int h);
     void renderTextEntry(int x, int y, int w, int h);
@@ -180,6 +184,8 @@ public:
     // Closes the open note and shows the library. A changed, unlocked note that cannot be saved
     // stays open (the save's toast says why) and the result is false.
     bool closeOpenNote();
+    // Every opener of the text entry: what it edits, the text it starts from, and text input on.
+    void openTextEntry(TextEntryKind kind, const std::string& text);
     void applyText();
     void textEntryKey(const SDL_KeyboardEvent& key);
     void textEntryInput(const char* text);
@@ -330,6 +336,8 @@ public:
     void deleteDocument();
     // False when the delete dialog has no file to remove (the sequence screen's note was never saved).
     bool canDeleteNote() const;
+    // The title of the note the delete dialog removes, as the details show it; empty when none.
+    std::string deleteNoteTitle() const;
     void exportDocument(ExportKind kind);
     void renderLibrary();
     void renderDetails(bool gallery);

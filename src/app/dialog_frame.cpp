@@ -87,22 +87,34 @@ std::vector<std::string> toastLines(const std::string& text, const std::function
     return base::wrapWords(text, 1160, width, base::LongWords::Keep);
 }
 
-ToastBox toastBox(int widestLine, int fontHeight, std::size_t lines) {
+ToastPlace toastPlace(Screen screen) {
+    switch (screen) {
+    case Screen::Library:
+    case Screen::Gallery:
+    case Screen::GalleryPage:
+    case Screen::GalleryProfile:
+    case Screen::Comments: return ToastPlace::Bottom;
+    default: return ToastPlace::Top;
+    }
+}
+
+ToastBox toastBox(int widestLine, int fontHeight, std::size_t lines, ToastPlace place) {
     ToastBox box;
     box.w = std::min(widestLine + 48, 1232);
     box.lineHeight = fontHeight + 2;
     box.h = box.lineHeight * static_cast<int>(lines) + 22;
     box.radius = box.h > 45 ? 23 : box.h / 2;
     box.x = (kWindowWidth - box.w) / 2;
+    box.y = place == ToastPlace::Top ? kToastTop : kToastBottom - box.h;
     return box;
 }
 
-void App::setToast(const std::string& message) {
-    toast.text = message;
+void App::setToast(const DrawnText& message) {
+    toast.text = shown(message);
     toast.untilTicks = now() + 2500;
 }
 
-void App::modalTitle(const std::string& title, int x, int y, int w) {
+void App::modalTitle(const DrawnText& title, int x, int y, int w) {
     centered(title, x + 24, y + 20, w - 48, 42, 28, INK, true);
 }
 
@@ -158,12 +170,8 @@ void App::renderToast() {
     if (toast.text.empty() || static_cast<std::int32_t>(now() - toast.untilTicks) > 0) return;
     TTF_Font* f = font(19);
     if (f == nullptr) return;
-    auto width = [f](const std::string& line) {
-        int w = 0;
-        int h = 0;
-        if (TTF_SizeUTF8(f, line.c_str(), &w, &h) != 0) return 0;
-        return w;
-    };
+    // Measured as drawn, fallback faces included, so that every line is centred.
+    auto width = [this](const std::string& line) { return textSize(line, 19).x; };
     const std::vector<std::string> lines = toastLines(toast.text, width);
     if (lines.empty()) return;
     int widest = 0;
@@ -172,9 +180,10 @@ void App::renderToast() {
         widths.push_back(width(line));
         widest = std::max(widest, widths.back());
     }
-    const ToastBox box = toastBox(widest, TTF_FontHeight(f), lines.size());
+    const ToastBox box = toastBox(widest, TTF_FontHeight(f), lines.size(), toastPlace(screen.current));
     rounded(box.x, box.y, box.w, box.h, box.radius, {20, 24, 30, 225});
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        rawText(lines[i], (kWindowWidth - widths[i]) / 2, 92 + static_cast<int>(i) * box.lineHeight, 19, WHITE, false);
+        rawText(lines[i], (kWindowWidth - widths[i]) / 2, box.y + 10 + static_cast<int>(i) * box.lineHeight, 19, WHITE,
+                false);
     }
 }

@@ -30,12 +30,20 @@ bool modalHasFrameClose(Modal kind, bool photoLoaded);
 // of `width`; a word wider than that stays whole on its own line.
 std::vector<std::string> toastLines(const std::string& text, const std::function<int(const std::string&)>& width);
 
+// Where the toast shows on a screen. Near the top by default, below the top controls; near the bottom
+// (its lowest edge at kToastBottom, more lines growing upwards) on the screens whose top is their
+// header: the library's pills and the gallery's channel, page, room and comment headers.
+enum class ToastPlace { Top, Bottom };
+ToastPlace toastPlace(Screen screen);
+inline constexpr int kToastTop = 82;
+inline constexpr int kToastBottom = 628;
+
 struct ToastBox {
     int x = 0;
-    int y = 82;
+    int y = kToastTop;
     int w = 0;
     int h = 0;
     int radius = 0;
     int lineHeight = 0;
 };
-ToastBox toastBox(int widestLine, int fontHeight, std::size_t lines);
+ToastBox toastBox(int widestLine, int fontHeight, std::size_t lines, ToastPlace place = ToastPlace::Top);

@@ -38,16 +38,14 @@ void App::renderSettings() {
     if (user.avatarLarge != nullptr) {
         drawTexture(user.avatarLarge, 126, 165, 84, 84);
     } else {
-        centered(user.nickname.empty() ? std::string("?") : utf8Prefix(user.nickname, 1), 126, 165, 84, 84, 40,
+        centered(asWritten(user.nickname.empty() ? std::string("?") : utf8Prefix(user.nickname, 1)), 126, 165, 84, 84, 40,
                  WHITE, false);
     }
     text("Nickname", 232, 162, 17, GRAY, false);
-    text(user.nickname, 232, 196, 28, INK, false);
+    // Up to the Edit pill: a long nickname shrinks, then is cut, rather than run into the next card.
+    text(asWritten(user.nickname), 232, 196, 28, INK, false, 509 - 12 - 232);
     if (pill("Edit", {509, 175, 86, 43}, false, 17, "button_on")) {
-        textEntry.kind = TextEntryKind::Nickname;
-        textEntry.text = user.nickname;
-        modal = Modal::TextEntry;
-        SDL_StartTextInput();
+        openTextEntry(TextEntryKind::Nickname, user.nickname);
     }
 
     rounded(645, 139, 532, 150, 18, kCardShadow);

@@ -30,8 +30,8 @@ void App::renderTitle() {
         logoDrawn = true;
     }
     if (!logoDrawn) {
-        centered(branding.appName, 240, 190, 800, 126, 72, CREAM, true);
-        centered(branding.appName, 240, 184, 800, 126, 72, ORANGE, true);
+        centered(asWritten(branding.appName), 240, 190, 800, 126, 72, CREAM, true);
+        centered(asWritten(branding.appName), 240, 184, 800, 126, 72, ORANGE, true);
     }
     if (actionPill("ui/icons/CanvasMenu_ConfigToggle.png", "Settings", {1022, 36, 214, 48}, false, "")) {
         settingsReturn = Screen::Title;
@@ -114,12 +114,9 @@ void App::renderCommentPad() {
     if (comments.drawingTexture != nullptr) drawTexture(comments.drawingTexture, 0, 0, kWindowWidth, kWindowHeight);
 
     if (pill("Text", {20, 20, 115, 44}, true, 18, "button_on")) {
-        textEntry.text.clear();
-        textEntry.kind = TextEntryKind::Comment;
-        modal = Modal::TextEntry;
-        SDL_StartTextInput();
+        openTextEntry(TextEntryKind::Comment, "");
     }
-    if (!comments.draftText.empty()) text(utf8Prefix(comments.draftText, 72), 158, 27, 19, INK, false);
+    if (!comments.draftText.empty()) text(asWritten(utf8Prefix(comments.draftText, 72)), 158, 27, 19, INK, false);
     if (pill("Cancel", {22, 644, 134, 45}, true, 20, "button_on")) screen = Screen::Comments;
     if (pill("Clear   X", {1003, 644, 117, 45}, true, 20, "button_on")) {
         comments.drawing.assign(dulk::kLayerSize, 0);

@@ -22,7 +22,10 @@ void logStartup(const std::string& message, bool fresh) {
 
 bool readNickname(const std::string& path, std::string& nickname) {
     std::string line;
-    if (!readFirstLine(path, line) || line.empty() || !base::validUtf8(line)) return false;
+    // A control character (a file written by hand, or by an older version) is refused as the entry
+    // refuses it: the account name stays.
+    if (!readFirstLine(path, line) || line.empty() || !base::validUtf8(line) || base::hasControlCharacter(line))
+        return false;
     nickname = utf8Prefix(line, 24);
     return true;
 }

@@ -229,26 +229,28 @@ FittedLabel App::fitted(const std::string& shown, int size, int width) {
     return fit;
 }
 
-void App::text(const std::string& value, int x, int y, int size, SDL_Color color, bool bold, int maxWidth) {
+std::string App::shown(const DrawnText& value) const { return value.asWritten ? value.text : brandString(value.text); }
+
+void App::text(const DrawnText& value, int x, int y, int size, SDL_Color color, bool bold, int maxWidth) {
     if (maxWidth <= 0) {
-        rawText(brandString(value), x, y, size, color, bold);
+        rawText(shown(value), x, y, size, color, bold);
         return;
     }
-    const FittedLabel fit = fitted(brandString(value), size, maxWidth);
+    const FittedLabel fit = fitted(shown(value), size, maxWidth);
     // A smaller size keeps the line's middle where the full size had it.
     const int drop = (textSize("Ag", size).y - textSize("Ag", fit.size).y) / 2;
     rawText(fit.text, x, y + drop, fit.size, color, bold);
 }
 
-void App::inkText(const std::string& value, int x, int y, int size, bool bold) { text(value, x, y, size, INK, bold); }
+void App::inkText(const DrawnText& value, int x, int y, int size, bool bold) { text(value, x, y, size, INK, bold); }
 
-void App::orangeText(const std::string& value, int x, int y, int size, bool bold) {
+void App::orangeText(const DrawnText& value, int x, int y, int size, bool bold) {
     text(value, x, y, size, ORANGE, bold);
 }
 
-void App::centered(const std::string& value, int x, int y, int w, int h, int size, SDL_Color color, bool bold) {
+void App::centered(const DrawnText& value, int x, int y, int w, int h, int size, SDL_Color color, bool bold) {
     if (font(size, false) == nullptr) return;
-    const FittedLabel fit = fitted(brandString(value), size, w - 2 * labelMargin(w));
+    const FittedLabel fit = fitted(shown(value), size, w - 2 * labelMargin(w));
     const SDL_Point box = textSize(fit.text, fit.size);
     rawText(fit.text, x + (w - box.x) / 2, y + (h - box.y) / 2, fit.size, color, bold);
 }

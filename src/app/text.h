@@ -5,7 +5,25 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+// A text to draw, and whose words it is. The program's own wording (the default: a literal or a
+// string converts to it) shows the configured product names in place of the default ones
+// (App::brandString). Text as written, what the user typed or a note or the gallery carries, is
+// drawn exactly as it is: asWritten(note.title). Where program wording and written text meet in one
+// line, brand the program part and mark the whole as written.
+struct DrawnText {
+    std::string text;
+    bool asWritten = false;
+    DrawnText(std::string value) : text(std::move(value)) {}  // NOLINT: program wording converts implicitly
+    DrawnText(const char* value) : text(value) {}              // NOLINT
+};
+inline DrawnText asWritten(std::string text) {
+    DrawnText drawn(std::move(text));
+    drawn.asWritten = true;
+    return drawn;
+}
 
 // Size, "B" or "R", the colour's red:green:blue, ":" and the text as drawn (alpha is not part of it).
 std::string textCacheKey(int size, bool bold, SDL_Color color, const std::string& text);

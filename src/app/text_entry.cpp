@@ -3,13 +3,15 @@
 
 #include <SDL.h>
 
-#include <fstream>
+#include <algorithm>
 
 #include "app/app.h"
 #include "app/colors.h"
 #include "app/dialog_frame.h"
 #include "app/util.h"
 #include "base/paths.h"
+#include "base/utf8.h"
+#include "note/atomic_commit.h"
 
 std::size_t validUtf8Length(const std::string& text) {
     std::size_t i = 0;
@@ -54,17 +56,48 @@ std::size_t validUtf8Length(const std::string& text) {
     return i;
 }
 
-void appendToEntry(std::string& buffer, const std::string& text) {
-    if (buffer.size() >= kEntryLimit) return;
-    buffer += utf8BytePrefix(text.substr(0, validUtf8Length(text)), kEntryLimit - buffer.size());
+EntryLimit entryLimit(TextEntryKind kind) {
+    switch (kind) {
+    case TextEntryKind::GalleryBio: return {200, false};
+    case TextEntryKind::Nickname: return {24, true};
+    case TextEntryKind::AppName: return {branding::kMaxAppNameBytes, false};
+    case TextEntryKind::SingularNoteName:
+    case TextEntryKind::PluralNoteName: return {branding::kMaxNoteWordBytes, false};
+    default: return {};
+    }
 }
 
-void pasteIntoEntry(std::string& buffer, const std::string& clipboard) {
+std::size_t entryLength(const std::string& text, EntryLimit limit) {
+    if (!limit.characters) return text.size();
+    std::size_t count = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
+
+std::string entryCounterText(const std::string& text, EntryLimit limit) {
+    const std::size_t length = entryLength(text, limit);
+    const std::string counter =
+        std::to_string(length) + " / " + std::to_string(limit.most) + (limit.characters ? " characters" : " bytes");
+    return length >= limit.most ? "Limit reached \xC2\xB7 " + counter : counter;
+}
+
+EntryInput appendToEntry(std::string& buffer, const std::string& text, EntryLimit limit) {
+    const std::string valid = text.substr(0, validUtf8Length(text));
+    if (base::hasControlCharacter(valid)) return EntryInput::Refused;
+    const std::size_t used = entryLength(buffer, limit);
+    if (used >= limit.most) return EntryInput::Taken;
+    buffer += limit.characters ? utf8Prefix(valid, limit.most - used) : utf8BytePrefix(valid, limit.most - used);
+    return EntryInput::Taken;
+}
+
+EntryInput pasteIntoEntry(std::string& buffer, const std::string& clipboard, EntryLimit limit) {
     std::string text;
     for (const char c : clipboard) {
         if (c != '\n' && c != '\r') text += c;
     }
-    appendToEntry(buffer, text);
+    return appendToEntry(buffer, text, limit);
 }
 
 void eraseLastCharacter(std::string& buffer) {
@@ -75,6 +108,8 @@ void eraseLastCharacter(std::string& buffer) {
 }
 
 std::string nicknameFrom(const std::string& text) { return utf8Prefix(text, 24); }
+
+int entryScroll(int textWidth, int caretWidth, int room) { return std::max(0, textWidth + caretWidth - room); }
 
 namespace {
 
@@ -93,7 +128,17 @@ void cancelEntry(App& app) {
 
 }  // namespace
 
-void App::textEntryInput(const char* typed) { appendToEntry(textEntry.text, typed); }
+void App::openTextEntry(TextEntryKind kind, const std::string& text) {
+    textEntry.kind = kind;
+    textEntry.text = text;
+    modal = Modal::TextEntry;
+    SDL_StartTextInput();
+}
+
+void App::textEntryInput(const char* typed) {
+    if (appendToEntry(textEntry.text, typed, entryLimit(textEntry.kind)) == EntryInput::Refused)
+        setToast(kControlCharacterMessage);
+}
 
 void App::textEntryKey(const SDL_KeyboardEvent& key) {
     const SDL_Keycode sym = key.keysym.sym;
@@ -113,7 +158,8 @@ void App::textEntryKey(const SDL_KeyboardEvent& key) {
         if (SDL_HasClipboardText() == SDL_TRUE) {
             char* clip = SDL_GetClipboardText();
             if (clip != nullptr) {
-                pasteIntoEntry(textEntry.text, clip);
+                if (pasteIntoEntry(textEntry.text, clip, entryLimit(textEntry.kind)) == EntryInput::Refused)
+                    setToast(kControlCharacterMessage);
                 SDL_free(clip);
             }
         }
@@ -122,13 +168,30 @@ void App::textEntryKey(const SDL_KeyboardEvent& key) {
 
 void App::renderTextEntry(int x, int y, int w, int) {
     modalTitle(modalTitleText(Modal::TextEntry, textEntry.kind), x, y, w);
-    rounded(x + 44, y + 118, w - 88, 64, 12, LIGHT);
-    // The caret is a drawn bar right after the text, so no font needs a glyph for it.
-    const std::string shown = brandString(textEntry.text);
-    rawText(shown, x + 60, y + 132, 21, INK, false);
-    const SDL_Point typed = textSize(shown, 21);
+    const SDL_Rect field{x + 44, y + 118, w - 88, 64};
+    rounded(field.x, field.y, field.w, field.h, 12, LIGHT);
+    // The typed text is the user's own: drawn as written, clipped to the field and moved left so
+    // that its end, where the caret is, stays in view. The caret is a drawn bar, so no font needs a
+    // glyph for it.
+    const SDL_Rect room{field.x + 12, field.y, field.w - 24, field.h};
+    const std::string& typed = textEntry.text;
+    const int typedWidth = textSize(typed, 21).x;
+    constexpr int kCaretWidth = 2;
+    const int textLeft = x + 60 - 3;  // where rawText puts the first glyph
+    const int scroll = entryScroll(textLeft - room.x + typedWidth + 2, kCaretWidth, room.w);
     const int lineHeight = textSize("Ag", 21).y;
-    fill(x + 60 - 3 + typed.x + 2, y + 132 + 1 + lineHeight / 10, 2, lineHeight - lineHeight / 5, INK);
+    drawList.setClip(&room);
+    rawText(typed, x + 60 - scroll, y + 132, 21, INK, false);
+    fill(textLeft + typedWidth + 2 - scroll, y + 132 + 1 + lineHeight / 10, kCaretWidth, lineHeight - lineHeight / 5,
+         INK);
+    drawList.setClip(nullptr);
+
+    const EntryLimit limit = entryLimit(textEntry.kind);
+    const bool full = entryLength(typed, limit) >= limit.most;
+    const std::string counter = entryCounterText(typed, limit);
+    const int counterWidth = textSize(counter, 16).x;
+    rawText(counter, field.x + field.w - 8 - counterWidth, field.y + field.h + 8, 16, full ? ORANGE : GRAY, false);
+
     if (textEntry.kind == TextEntryKind::GalleryConnectionCode &&
         pill("Get a connection code", {x + 171, y + 319, 278, 47}, false, 17, "button_on")) {
         openGalleryConnectionsPage();
@@ -141,8 +204,14 @@ void App::renderTextEntry(int x, int y, int w, int) {
 }
 
 void App::applyText() {
-    SDL_StopTextInput();
     const TextEntryKind kind = textEntry.kind;
+    // An opener's text (a gallery note's title, an old nickname file) may hold what typing refuses:
+    // the entry stays open to mend it.
+    if (base::hasControlCharacter(textEntry.text)) {
+        setToast(kControlCharacterMessage);
+        return;
+    }
+    SDL_StopTextInput();
     const std::string t = utf8BytePrefix(textEntry.text, kind == TextEntryKind::GalleryBio ? 200 : kEntryLimit);
 
     switch (kind) {
@@ -170,10 +239,11 @@ void App::applyText() {
     case TextEntryKind::Nickname: {
         if (t.empty()) break;
         const std::string name = nicknameFrom(t);
-        std::ofstream out(base::join(dataDir, "nickname.txt"), std::ios::trunc);
-        out << name << '\n';
-        out.flush();
-        if (!out) setToast("Could not save your nickname.");
+        // Through a temporary sibling and a rename: a failed write leaves the old nickname whole.
+        const std::string line = name + "\n";
+        std::string error;
+        if (!dulk::commitBytes(base::join(dataDir, "nickname.txt"), {line.begin(), line.end()}, error))
+            setToast("Could not save your nickname.");
         else user.nickname = name;
         break;
     }

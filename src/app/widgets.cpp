@@ -87,7 +87,7 @@ PillFace drawPillStack(App& app, int x, int y, int w, int h, bool enabled, SDL_C
 
 }  // namespace
 
-bool App::pill(const std::string& label, SDL_Rect area, bool selected, int fontSize, bool enabled,
+bool App::pill(const DrawnText& label, SDL_Rect area, bool selected, int fontSize, bool enabled,
                const std::string& cue) {
     const auto [x, y, w, h] = area;
     const SDL_Color body = !enabled ? kDisabledFill : selected ? PALE_GREEN : CREAM;
@@ -107,11 +107,11 @@ bool App::pill(const std::string& label, SDL_Rect area, bool selected, int fontS
     return true;
 }
 
-bool App::pill(const std::string& label, SDL_Rect area, bool selected, int fontSize, const std::string& cue) {
+bool App::pill(const DrawnText& label, SDL_Rect area, bool selected, int fontSize, const std::string& cue) {
     return pill(label, area, selected, fontSize, true, cue);
 }
 
-bool App::actionPill(const std::string& icon, const std::string& label, SDL_Rect area, bool selected, bool enabled,
+bool App::actionPill(const std::string& icon, const DrawnText& label, SDL_Rect area, bool selected, bool enabled,
                      const std::string& cue) {
     const auto [x, y, w, h] = area;
     const SDL_Color body = !enabled ? kDisabledFill : selected ? PALE_GREEN : CREAM;
@@ -132,12 +132,12 @@ bool App::actionPill(const std::string& icon, const std::string& label, SDL_Rect
     return true;
 }
 
-bool App::actionPill(const std::string& icon, const std::string& label, SDL_Rect area, bool selected,
+bool App::actionPill(const std::string& icon, const DrawnText& label, SDL_Rect area, bool selected,
                      const std::string& cue) {
     return actionPill(icon, label, area, selected, true, cue);
 }
 
-bool App::dangerPill(const std::string& label, SDL_Rect area, int fontSize, bool enabled) {
+bool App::dangerPill(const DrawnText& label, SDL_Rect area, int fontSize, bool enabled) {
     const auto [x, y, w, h] = area;
     const PillFace face = drawPillStack(*this, x, y, w, h, enabled, enabled ? kDangerFill : kDisabledFill);
     centered(label, x, face.top, w, h, fontSize, enabled ? WHITE : kDisabledLabel, false);

@@ -40,15 +40,15 @@ void installTitleLogo(App& app, SDL_Texture* texture, const std::string& path) {
 void App::renderCustomBranding(int x, int y, int w, int) {
     modalTitle("Custom Branding", x, y, w);
     // The saved names: after a portal save or an import they are what the next start shows.
-    if (pill(std::string("App name") + kSeparator + branding.saved.app, {x + 47, y + 79, 526, 51}, false, 17,
+    if (pill(asWritten(std::string("App name") + kSeparator + branding.saved.app), {x + 47, y + 79, 526, 51}, false, 17,
              "button_on")) {
         openBrandingNameEntry(TextEntryKind::AppName);
     }
-    if (pill(std::string("One note") + kSeparator + branding.saved.singular, {x + 47, y + 143, 254, 51}, false, 17,
+    if (pill(asWritten(std::string("One note") + kSeparator + branding.saved.singular), {x + 47, y + 143, 254, 51}, false, 17,
              "button_on")) {
         openBrandingNameEntry(TextEntryKind::SingularNoteName);
     }
-    if (pill(std::string("Multiple notes") + kSeparator + branding.saved.plural, {x + 319, y + 143, 254, 51}, false,
+    if (pill(asWritten(std::string("Multiple notes") + kSeparator + branding.saved.plural), {x + 319, y + 143, 254, 51}, false,
              17, "button_on")) {
         openBrandingNameEntry(TextEntryKind::PluralNoteName);
     }
@@ -69,10 +69,7 @@ void App::renderCustomBranding(int x, int y, int w, int) {
 }
 
 void App::openBrandingNameEntry(TextEntryKind kind) {
-    textEntry.kind = kind;
-    textEntry.text = savedName(branding.saved, fieldOf(kind));
-    modal = Modal::TextEntry;
-    SDL_StartTextInput();
+    openTextEntry(kind, savedName(branding.saved, fieldOf(kind)));
 }
 
 bool App::commitBrandingName(TextEntryKind kind, const std::string& typed) {

@@ -62,7 +62,7 @@ void App::renderSoundDialog(int x, int y, int w, int) {
 
     if (!audioMenu.importFiles.empty()) {
         const std::uint64_t n = audioMenu.importFiles.size();
-        centered(audioMenu.importFiles[audioMenu.importIndex % n], x + 245, y + 342, 225, 42, 14, INK, false);
+        centered(asWritten(audioMenu.importFiles[audioMenu.importIndex % n]), x + 245, y + 342, 225, 42, 14, INK, false);
         if (pill("<", {x + 475, y + 342, 38, 42}, false, 17, "button_on")) {
             audioMenu.importIndex = audioMenu.importIndex % n == 0 ? n - 1 : audioMenu.importIndex % n - 1;
         }

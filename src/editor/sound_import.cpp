@@ -97,7 +97,7 @@ bool App::installAudio(std::vector<std::int16_t> samples, int slot, const std::s
     markDirty();
     if (audioOpen) rebuildAudio();
     if (!saveDocument(true)) return false;
-    setToast("Imported " + name + " to " + editor::trackName(index) + (trimmed ? " (trimmed)" : ""));
+    setToast(asWritten("Imported " + name + " to " + editor::trackName(index) + (trimmed ? " (trimmed)" : "")));
     return true;
 }
 

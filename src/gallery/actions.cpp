@@ -90,7 +90,7 @@ void App::updateGalleryRelationship(const std::string& action) {
                                      bytesOf(gallery_forms::relationshipBody(action, fingerprint)), kFormType, reply,
                                      status, error);
     if (!sent || status < 200 || status > 299) {
-        setToast(!error.empty() ? error : !reply.empty() ? textOf(reply) : "Gallery profile action failed.");
+        setToast(!error.empty() ? DrawnText(error) : !reply.empty() ? asWritten(textOf(reply)) : DrawnText("Gallery profile action failed."));
         return;
     }
     // The room may have changed while the request ran only if the shown creator is still this one.

@@ -57,7 +57,7 @@ void App::renderComments() {
     const Item& entry = gallery.items[gallery.selection % gallery.items.size()];
     if (imageButton("ui/BackButton_Gallery.png", {39, 35, 65, 65}, "button_on")) screen = Screen::GalleryDetails;
     text("Comments", 126, 39, 32, INK, true);
-    text(utf8Prefix(entry.title, 44), 126, 79, 19, GRAY, false);
+    text(asWritten(utf8Prefix(entry.title, 44)), 126, 79, 19, GRAY, false);
 
     const auto& list = comments.list;
     if (list.empty()) {
@@ -75,7 +75,7 @@ void App::renderComments() {
                 return TTF_SizeUTF8(f, line.c_str(), &w, &h) == 0 ? w : 0;
             };
             for (std::size_t i = 0; i < list.size(); ++i) {
-                if (!list[i].text.empty()) comments.lines[i] = gallery_grid::wrapText(brandString(list[i].text), kWrapWidth, width);
+                if (!list[i].text.empty()) comments.lines[i] = gallery_grid::wrapText(list[i].text, kWrapWidth, width);
             }
         }
         comments.linesReady = true;
@@ -112,13 +112,13 @@ void App::renderComments() {
         rounded(318, top, 652, card.height, 13, WHITE);
         const int bubble = card.ink ? 60 : 52;
         rounded(208, top + 8, bubble, bubble, 10, LIGHT);
-        centered(comment.author.empty() ? "?" : utf8Prefix(comment.author, 1), 208, top + 8, bubble, bubble,
+        centered(asWritten(comment.author.empty() ? "?" : utf8Prefix(comment.author, 1)), 208, top + 8, bubble, bubble,
                  card.ink ? 27 : 23, INK, true);
-        text(utf8Prefix(comment.author, 25), 284, top + 11, 21, INK, true);
+        text(asWritten(utf8Prefix(comment.author, 25)), 284, top + 11, 21, INK, true);
         text(comment.date, 784, top + 13, 17, GRAY, false);
         const auto& lines = comments.lines[i];
         for (std::size_t j = 0; j < lines.size(); ++j) {
-            text(lines[j], 284, top + 43 + 23 * static_cast<int>(j), 19, INK, false);
+            text(asWritten(lines[j]), 284, top + 43 + 23 * static_cast<int>(j), 19, INK, false);
         }
         if (!card.ink) continue;
         const std::string key = "gallery-comment:" + entry.galleryId + ":" + std::to_string(i);

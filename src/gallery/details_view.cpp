@@ -55,11 +55,12 @@ void App::renderGalleryDetails() {
     rounded(508, 262, 665, 110, 13, LIGHT);
     rounded(508, 385, 665, 154, 13, kInfoBox);
 
-    text(utf8Prefix(g.title, 38), 525, 197, 28, INK, true);
-    text(g.description.empty() ? std::string("No description added") : utf8Prefix(g.description, 48), 527, 284, 24,
-         kDescriptionInk, false);
+    // The title and description fit their boxes (less the margin), shrinking and then cut with "…".
+    text(asWritten(utf8Prefix(g.title, 38)), 525, 197, 28, INK, true, 1173 - 16 - 525);
+    text(g.description.empty() ? DrawnText("No description added") : asWritten(utf8Prefix(g.description, 48)), 527,
+         284, 24, kDescriptionInk, false, 1173 - 16 - 527);
     text("Author", 526, 402, 24, ORANGE, false);
-    text(utf8Prefix(g.authorName, 24), 930, 402, 24, ORANGE, false);
+    text(asWritten(utf8Prefix(g.authorName, 24)), 930, 402, 24, ORANGE, false);
     text("Creator WKID", 526, 441, 24, ORANGE, false);
     text(g.creatorId, 930, 441, 24, ORANGE, false);
     text("Updated", 526, 480, 24, ORANGE, false);

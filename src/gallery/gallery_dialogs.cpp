@@ -35,8 +35,8 @@ void App::renderGalleryTerms(int x, int y, int w, int) {
 
 void App::renderUpdateAvailable(int x, int y, int w, int) {
     centered("Update Available", x + 36, y + 48, w - 72, 62, 39, WHITE, false);
-    text("A new update is available for " + branding.appName + ":", x + 134, y + 194, 27, WHITE, false);
-    centered(branding.appName + ", " + updateCheck.latestVersion, x + 100, y + 276, w - 200, 42, 27, WHITE, false);
+    text(asWritten("A new update is available for " + branding.appName + ":"), x + 134, y + 194, 27, WHITE, false);
+    centered(asWritten(branding.appName + ", " + updateCheck.latestVersion), x + 100, y + 276, w - 200, 42, 27, WHITE, false);
     centered("Get the Linux build from the official release page.", x + 70, y + 410, w - 140, 52, 24, WHITE, false);
     if (pill("Open Release", {x + 480, y + 548, 236, 50}, true, 23, "button_on")) startUpdateDownload();
 }

@@ -84,10 +84,7 @@ bool App::galleryProfileKeys(std::uint32_t pressed) {
     }
     if (down(pressed, PadButton::X) && !room.isOwn) updateGalleryRelationship(room.data.blocked ? "unblock" : "block");
     if (down(pressed, PadButton::Y) && room.isOwn && room.loaded) {
-        textEntry.kind = TextEntryKind::GalleryBio;
-        textEntry.text = room.data.bio;
-        modal = Modal::TextEntry;
-        SDL_StartTextInput();
+        openTextEntry(TextEntryKind::GalleryBio, room.data.bio);
     }
     return true;
 }

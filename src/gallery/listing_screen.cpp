@@ -29,9 +29,9 @@ void drawOrderControl(App& app, bool idle) {
     const std::string order = gallery.popular ? "Popular" : "Newest";
     bool flip = false;
     if (gallery.channelSlug.empty()) {
-        flip = app.pill(order + " " + app.branding.notesWord, {40, 40, 274, 48}, true, 18, idle, "button_on");
+        flip = app.pill(asWritten(order + " " + app.branding.notesWord), {40, 40, 274, 48}, true, 18, idle, "button_on");
     } else {
-        app.text(gallery.channelTitle, 104, 47, 32, INK, true);
+        app.text(asWritten(gallery.channelTitle), 104, 47, 32, INK, true);
         flip = app.pill(order, {987, 40, 165, 48}, true, 18, idle, "button_on");
     }
     if (flip) {
@@ -45,7 +45,7 @@ void drawRoomButton(App& app) {
     app.rounded(1173, 32, 68, 68, 12, WHITE);
     app.rounded(1178, 37, 58, 58, 3, PALE_GREEN);
     const std::string initial = app.user.nickname.empty() ? "?" : utf8Prefix(app.user.nickname, 1);
-    app.centered(initial, 1178, 37, 58, 58, 30, GREEN, true);
+    app.centered(asWritten(initial), 1178, 37, 58, 58, 30, GREEN, true);
     app.rounded(1212, 78, 29, 29, 15, {10, 12, 15, 255});
     app.centered("+", 1212, 76, 29, 29, 25, WHITE, true);
     if (app.hit({1173, 32, 68, 68})) {

@@ -64,10 +64,7 @@ void App::activateGalleryButton(std::uint64_t index) {
         return;
     }
     if (target == "tamberlino:link") {
-        textEntry.kind = TextEntryKind::GalleryConnectionCode;
-        textEntry.text.clear();
-        modal = Modal::TextEntry;
-        SDL_StartTextInput();
+        openTextEntry(TextEntryKind::GalleryConnectionCode, "");
         return;
     }
     if (target == "tamberlino:latest" || target == "tamberlino:popular") {

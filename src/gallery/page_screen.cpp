@@ -68,11 +68,11 @@ ContentArea drawPagePanel(App& app) {
     app.rounded(48, 54, 1184, 544, 24, {29, 53, 25, 40});
     app.rounded(48, 48, 1184, 544, 24, kPanel);
     app.roundedOutline(48, 48, 1184, 544, 24, 2, kFrameGreen);
-    app.text(loaded ? page.heading : "Tamberlino Gallery", 86, 73, 34, kTextGreen, true);
+    app.text(loaded ? asWritten(page.heading) : DrawnText("Tamberlino Gallery"), 86, 73, 34, kTextGreen, true);
     app.fill(84, 124, 1112, 2, kFrameGreen);
     const int paragraphs = loaded ? static_cast<int>(page.paragraphs.size()) : 0;
     for (int i = 0; i < paragraphs; ++i) {
-        app.text(utf8Prefix(page.paragraphs[static_cast<std::size_t>(i)], 112), 88, 151 + 39 * i, 24, INK, false);
+        app.text(asWritten(utf8Prefix(page.paragraphs[static_cast<std::size_t>(i)], 112)), 88, 151 + 39 * i, 24, INK, false);
     }
     const int top = paragraphs == 0 ? 147 : 147 + 39 * (paragraphs - 1) + 51;
     return {84, top, 1112, 592 - top, 565, 547};
@@ -143,8 +143,8 @@ bool drawPageButton(App& app, std::size_t i, const ContentArea& area, const Butt
     else app.roundedOutline(x, faceY, width, k, 12, 1, kFrameGreen);
     const int m = faceY + k / 2;
     drawButtonIcon(app, button.target, x, m, grid);
-    const std::string label = button.target == "tamberlino:link" ? "Link this PC" : button.label;
-    app.text(utf8Prefix(label, 44), x + 87, m - grid.labelSize / 2 - 2, grid.labelSize, INK, true);
+    const std::string label = button.target == "tamberlino:link" ? app.shown("Link this PC") : button.label;
+    app.text(asWritten(utf8Prefix(label, 44)), x + 87, m - grid.labelSize / 2 - 2, grid.labelSize, INK, true);
     app.centered(">", x + width - 62, faceY, 48, k, 25, kTextGreen, true);
     if (!app.hit({x, y, width, k})) return false;
     app.input.consumed = true;

@@ -79,7 +79,7 @@ void App::performGalleryUpload(std::uint64_t index, bool locked, const gallery_p
         setToast("Send failed: " + error);
         return;
     }
-    setToast("Posted to " + channel.label);
+    setToast(asWritten("Posted to " + channel.label));
     enterGallery();
 }
 

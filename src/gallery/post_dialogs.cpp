@@ -50,7 +50,7 @@ void App::renderChooseChannel(int x, int y, int w, int) {
             rounded(cx, cy, 358, 66, 10, WHITE);
             roundedOutline(cx, cy, 358, 66, 10, 1, kCardLine);
         }
-        centered(post.channels[i].label, cx, cy, 358, 66, 25, INK, true);
+        centered(asWritten(post.channels[i].label), cx, cy, 358, 66, 25, INK, true);
         if (hit({cx, cy, 358, 66})) {
             input.consumed = true;
             playEvent("ui_action", "cursor_select");
@@ -80,7 +80,7 @@ void App::renderPostToGallery(int x, int y, int w, int) {
     modalTitle("Post to Gallery", x, y, w);
     // Copied: the post reloads the gallery, which may replace the channel list.
     const gallery_page::Button channel = post.channels[post.channel];
-    centered("Posting to " + channel.label, x + 34, y + 98, w - 68, 50, 24, INK, true);
+    centered(asWritten("Posting to " + channel.label), x + 34, y + 98, w - 68, 50, 24, INK, true);
     centered("A locked Tamberlino stays read-only when downloaded.", x + 34, y + 154, w - 68, 42, 17, INK, false);
     for (const bool locked : {true, false}) {
         const int px = locked ? x + 58 : x + 322;

@@ -13,11 +13,12 @@ void App::renderGalleryProfile() {
 
     rounded(98, 29, 1084, 132, 15, WHITE);
     rounded(115, 47, 96, 96, 12, PALE_GREEN);
-    const std::string name = !data.username.empty() ? data.username : busy ? "Loading\xE2\x80\xA6" : "Gallery user";
+    const std::string name =
+        !data.username.empty() ? data.username : shown(busy ? "Loading\xE2\x80\xA6" : "Gallery user");
     if (room.avatar != nullptr) drawTexture(room.avatar, 119, 51, 88, 88);
-    else centered(utf8Prefix(name, 1), 119, 51, 88, 88, 38, GREEN, true);
+    else centered(asWritten(utf8Prefix(name, 1)), 119, 51, 88, 88, 38, GREEN, true);
     text("Creator's Room", 234, 44, 19, GREEN, true);
-    text(utf8Prefix(name, 25), 234, 69, 34, INK, true);
+    text(asWritten(utf8Prefix(name, 25)), 234, 69, 34, INK, true);
     text(std::to_string(data.uploadCount) + " Tamberlinos   " + std::to_string(data.views) + " views   " +
              std::to_string(data.coins) + " coins   " + std::to_string(data.followers) + " followers",
          235, 113, 19, INK, false);
@@ -25,10 +26,7 @@ void App::renderGalleryProfile() {
     if (room.isOwn) {
         // Offered once the room has loaded: before, the name the bio is saved under is not known.
         if (room.loaded && pill("Edit Bio", {1000, 51, 156, 45}, true, 19, "button_on")) {
-            textEntry.kind = TextEntryKind::GalleryBio;
-            textEntry.text = data.bio;
-            modal = Modal::TextEntry;
-            SDL_StartTextInput();
+            openTextEntry(TextEntryKind::GalleryBio, data.bio);
         }
     } else {
         if (pill(data.following ? "Following" : "Follow", {833, 51, 150, 45}, true, 19, "button_on")) {
@@ -38,7 +36,7 @@ void App::renderGalleryProfile() {
             updateGalleryRelationship(data.blocked ? "unblock" : "block");
         }
     }
-    if (!data.bio.empty()) text(utf8Prefix(data.bio, 47), 733, 118, 16, GRAY, false);
+    if (!data.bio.empty()) text(asWritten(utf8Prefix(data.bio, 47)), 733, 118, 16, GRAY, false);
 
     const std::size_t count = gallery.items.size();
     if (count == 0) {

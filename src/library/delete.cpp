@@ -19,6 +19,15 @@ bool App::canDeleteNote() const {
                 .empty();
 }
 
+std::string App::deleteNoteTitle() const {
+    const std::string target = library::deleteTarget(deletesOpenNote(*this), note.open ? note.path : std::string(),
+                                                     library.items, library.selection);
+    if (target.empty()) return {};
+    if (note.open && target == note.path && !note.document.metadata.title.empty()) return note.document.metadata.title;
+    const std::size_t listed = library::findEntry(library.items, target);
+    return listed < library.items.size() ? library.items[listed].title : std::string();
+}
+
 void App::deleteDocument() {
     const std::string target = library::deleteTarget(deletesOpenNote(*this), note.open ? note.path : std::string(),
                                                      library.items, library.selection);

@@ -14,6 +14,11 @@ namespace {
 
 constexpr SDL_Color kDescriptionInk{112, 120, 141, 255};
 constexpr SDL_Color kInfoBox{255, 234, 213, 255};
+// Room for the title and the description: from their left edge to the edit icons.
+constexpr int kTitleRoom = 1104 - 524;
+constexpr int kDescriptionRoom = 1104 - 526;
+// Room for a name in the info box: from its column to the box's right edge.
+constexpr int kNameRoom = 1161 - 977;
 
 bool isOpenNote(const App& app, const Item& entry) { return app.note.open && app.note.path == entry.path; }
 
@@ -26,10 +31,7 @@ void editText(App& app, const Item& shown, TextEntryKind kind) {
     if (!isOpenNote(app, shown)) app.openItem(app.library.selection, true);
     if (!isOpenNote(app, shown)) return;
     const dulk::Metadata& m = app.note.document.metadata;
-    app.textEntry.kind = kind;
-    app.textEntry.text = kind == TextEntryKind::Title ? m.title : m.description;
-    app.modal = Modal::TextEntry;
-    SDL_StartTextInput();
+    app.openTextEntry(kind, kind == TextEntryKind::Title ? m.title : m.description);
 }
 
 void openDeleteDialog(App& app) {
@@ -108,19 +110,20 @@ void App::renderDetails(bool galleryView) {
     rounded(508, 385, 665, detailsExpanded ? 220 : 154, 13, kInfoBox);
 
     if (s.locked) drawLockIcon(1127, 201);
-    text(entry.title, 524, 197, 27, INK, true);
+    text(asWritten(s.title), 524, 197, 27, INK, true, kTitleRoom);
     if (!s.locked) {
         drawImage("ui/icons/Edit.png", 1114, 195, 47, 47);
         drawImage("ui/icons/Edit.png", 1114, 292, 47, 47);
     }
-    text(utf8Prefix(s.description, 42), 526, 284, 24, kDescriptionInk, false);
+    text(s.description.empty() ? DrawnText("No description added") : asWritten(utf8Prefix(s.description, 42)), 526,
+         284, 24, kDescriptionInk, false, kDescriptionRoom);
     centered(detailsExpanded ? "Less Details" : "More Details", 540, 326, 590, 35, 23, kDescriptionInk, false);
 
     if (!detailsExpanded) {
         text("Author", 526, 402, 24, ORANGE, false);
-        text(s.authorName, 977, 402, 24, ORANGE, false);
+        text(asWritten(s.authorName), 977, 402, 24, ORANGE, false, kNameRoom);
         text("Original Author", 526, 441, 24, ORANGE, false);
-        text(s.originalAuthorName, 977, 441, 24, ORANGE, false);
+        text(asWritten(s.originalAuthorName), 977, 441, 24, ORANGE, false, kNameRoom);
         text("Last Edited", 526, 480, 24, ORANGE, false);
         text(dateText(s.modifiedAt), 800, 480, 24, ORANGE, false);
     } else {

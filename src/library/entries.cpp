@@ -114,11 +114,12 @@ Item shownEntry(const Item& entry, const dulk::Metadata* openNote) {
         shown.rootId = m.rootId;
         shown.createdAt = m.createdAt;
         shown.modifiedAt = m.modifiedAt;
-        if (!m.description.empty()) shown.description = m.description;
+        // The open note's texts are newer than the listing, which catches up at the next save.
+        if (!m.title.empty()) shown.title = m.title;
+        shown.description = m.description;
     } else if (shown.originalAuthorName.empty()) {
         shown.originalAuthorName = shown.authorName;
     }
-    if (shown.description.empty()) shown.description = "No description added";
     return shown;
 }
 

@@ -57,9 +57,9 @@ Item entryFromNote(const dulk::Document& note, const std::string& path, const st
 int darkestInk(const std::array<dulk::Color, 256>& palette);
 
 // What the details screen shows of an entry: when the entry is the open note (openNote not null), the
-// open note's lock, spin-off flag, people, identifiers and times, else the entry's with an empty
-// original author falling back to the author. The description is the open note's when not empty,
-// else the entry's, else "No description added". The title always stays the entry's.
+// open note's lock, spin-off flag, people, identifiers, times, description and title (the entry's
+// when the note has none), so that an edit shows before it is saved; else the entry's with an empty
+// original author falling back to the author.
 Item shownEntry(const Item& entry, const dulk::Metadata* openNote);
 
 // The export's file name: the title (or "Tamberlino" when empty) with every byte other than an ASCII

@@ -40,16 +40,13 @@ void App::renderFolderOptions(int x, int y, int w, int h) {
     for (int j = 0; j < shown; ++j) {
         const std::string& name = folders[static_cast<std::size_t>(j)];
         const bool selected = name == library.folder || j == modalSelection;
-        if (pill(name, {x + 52, y + 92 + 50 * j, w - 104, 42}, selected, 19, "folder_open") && chosen.empty()) {
+        if (pill(asWritten(name), {x + 52, y + 92 + 50 * j, w - 104, 42}, selected, 19, "folder_open") && chosen.empty()) {
             chosen = name;
         }
     }
     if (!chosen.empty()) chooseFolder(*this, chosen);
     if (pill("New Folder  +", {x + 70, y + h - 67, 220, 42}, false, 19, "button_on")) {
-        textEntry.kind = TextEntryKind::NewFolder;
-        textEntry.text.clear();
-        modal = Modal::TextEntry;
-        SDL_StartTextInput();
+        openTextEntry(TextEntryKind::NewFolder, "");
     }
 }
 
@@ -100,6 +97,8 @@ void App::exportDialogKeys(std::uint32_t pressed) {
 
 void App::renderDeleteDialog(int x, int y, int w, int) {
     modalTitle("Delete this Tamberlino?", x, y, w);
+    // Which note goes: its title, as written, fitted to the panel.
+    centered(asWritten(deleteNoteTitle()), x + 25, y + 78, w - 50, 42, 25, ORANGE, true);
     centered("This action cannot be undone.", x + 25, y + 126, w - 50, 38, 20, GRAY, false);
     if (actionPill("ui/icons/ButtonBText.png", "Cancel", {x + 108, y + 234, 160, 52}, false, "cursor_cancel")) {
         closeModal();

@@ -29,17 +29,14 @@ void App::renderLibrary() {
     }
     if (hit({122, 24, 70, 70})) {
         input.consumed = true;
-        textEntry.kind = TextEntryKind::NewFolder;
-        textEntry.text.clear();
-        modal = Modal::TextEntry;
-        SDL_StartTextInput();
+        openTextEntry(TextEntryKind::NewFolder, "");
     }
 
     if (library.items.empty()) {
         rounded(305, 190, 670, 315, 20, {0, 0, 0, 28});
         rounded(305, 182, 670, 315, 20, WHITE);
         drawImage("ui/icons/FrameNew.png", 594, 224, 92, 92);
-        centered("\"" + library.folder + "\" is empty", 355, 328, 570, 42, 27, INK, false);
+        centered(asWritten("\"" + library.folder + "\" is empty"), 355, 328, 570, 42, 27, INK, false);
         centered("Tamberlinos added to this folder will show here.", 345, 374, 590, 40, 18, GRAY, false);
         if (actionPill("ui/icons/FrameNew.png", "Create Tamberlino", {500, 434, 280, 50}, false, "button_on")) {
             newDocument();

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/colors.h"
 #include "support/app_harness.h"
@@ -178,4 +181,120 @@ TEST(DialogFrame, TheOpeningFrameDrawsThePanelAboveTheWindow) {
     harness.present();
 }
 
+
+TEST(ToastLayout, AtTheBottomItGrowsUpwardsFromItsLowestEdge) {
+    const ToastBox one = toastBox(50, 27, 1, ToastPlace::Bottom);
+    EXPECT_EQ(one.y + one.h, kToastBottom);
+    const ToastBox three = toastBox(50, 27, 3, ToastPlace::Bottom);
+    EXPECT_EQ(three.y + three.h, kToastBottom);
+    EXPECT_EQ(three.h, 3 * 29 + 22);
+}
+
+// A toast on each screen leaves that screen's header and controls whole: what they show is the same
+// with the toast as without it. The library's pills and the gallery's headers are the cases that
+// were covered before.
+struct ToastCase {
+    const char* name;
+    Screen screen;
+    void (*setUp)(App&);
+    std::vector<SDL_Rect> kept;
+};
+
+void listedNotes(App& app) {
+    app.library.items.clear();
+    for (int i = 0; i < 6; ++i) {
+        Item item;
+        item.title = "Note " + std::to_string(i);
+        item.path = "/nowhere/" + std::to_string(i) + ".dulk";
+        app.library.items.push_back(item);
+    }
+}
+void galleryNotes(App& app) {
+    Item item;
+    item.title = "A gallery note";
+    item.galleryId = "1";
+    app.gallery.items = {item, item, item, item, item, item};
+    app.comments.loaded = true;
+    app.comments.list = {{"Ada", "Lovely colours", "today", {}}, {"Bo", "How did you draw the sky?", "today", {}}};
+    app.galleryProfile.data.username = "Ada";
+    app.galleryProfile.data.bio = "Drawing every day";
+}
+void openNote(App& app) {
+    app.note.document = dulk::Document{};
+    app.note.document.frames.resize(1);
+    app.note.open = true;
+}
+void noteAndEntry(App& app) {
+    openNote(app);
+    listedNotes(app);
+}
+
+class ToastPlacement : public testing::TestWithParam<ToastCase> {};
+
+TEST_P(ToastPlacement, LeavesTheScreensHeaderAndControlsWhole) {
+    AppHarness harness;
+    ASSERT_TRUE(harness.start());
+    App& app = harness.app();
+    const ToastCase& c = GetParam();
+    c.setUp(app);
+    app.screen.current = app.screen.target = c.screen;
+    app.screen.phase = 0;
+    harness.advance(3000);
+    harness.frame();
+    harness.present();
+    harness.advance(400);
+    harness.frame();
+    const std::vector<std::uint8_t> without = harness.pixels();
+    harness.present();
+    app.setToast("Could not open that Tamberlino file: the file is damaged");
+    harness.frame();
+    harness.screenshot(std::string("toast-on-") + c.name);
+    const std::vector<std::uint8_t> with = harness.pixels();
+    harness.present();
+    // The toast is there: its dark box at its place.
+    const ToastBox box = toastBox(300, 20, 1, toastPlace(c.screen));
+    const SDL_Color middle = harness.pixel(640, box.y + box.h / 2);
+    EXPECT_LT(middle.r + middle.g + middle.b, 3 * 90) << c.name;
+    for (const SDL_Rect& r : c.kept) {
+        int changed = 0;
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            for (int x = r.x; x < r.x + r.w; ++x) {
+                const std::size_t at = (static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)) * 4;
+                if (std::memcmp(&without[at], &with[at], 3) != 0) ++changed;
+            }
+        }
+        EXPECT_EQ(changed, 0) << c.name << ": " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ToastPlacement,
+    testing::Values(
+        // The top pills and folders, and the bottom controls.
+        ToastCase{"library", Screen::Library, listedNotes,
+                  {{30, 20, 1220, 95}, {36, 616, 72, 72}, {915, 629, 315, 62}, {570, 645, 60, 25}}},
+        // The order pill, channel title and room button; the back button.
+        ToastCase{"gallery-listing", Screen::Gallery, galleryNotes, {{30, 26, 1220, 86}, {36, 616, 72, 72}}},
+        // The page's heading and its rule; the bottom pills.
+        ToastCase{"gallery-page", Screen::GalleryPage, galleryNotes, {{48, 48, 1184, 82}, {45, 628, 1190, 60}}},
+        // The room's header card.
+        ToastCase{"gallery-room", Screen::GalleryProfile, galleryNotes, {{95, 26, 1090, 140}}},
+        // The comments' title and the note's title; the post pill.
+        ToastCase{"comments", Screen::Comments, galleryNotes, {{30, 30, 700, 80}, {1015, 629, 230, 60}}},
+        // The top pills and the title box; the bottom pills.
+        ToastCase{"details", Screen::Details, noteAndEntry,
+                  {{36, 30, 182, 52}, {1018, 30, 224, 52}, {508, 183, 665, 67}, {575, 629, 670, 62}}},
+        ToastCase{"gallery-details", Screen::GalleryDetails, galleryNotes,
+                  {{36, 30, 164, 52}, {1036, 30, 206, 52}, {508, 181, 665, 67}}},
+        // Undo and redo, the tool buttons, the layers and the bottom controls.
+        ToastCase{"canvas", Screen::Canvas, openNote,
+                  {{18, 14, 148, 62}, {1198, 14, 62, 200}, {18, 238, 76, 252}, {0, 630, 1280, 90}}},
+        ToastCase{"settings", Screen::Settings, openNote, {{36, 30, 260, 75}, {100, 130, 1080, 160}}}),
+    [](const testing::TestParamInfo<ToastCase>& p) {
+        std::string name;
+        for (const char* ch = p.param.name; *ch != '\0'; ++ch) {
+            if (*ch != '-') name += *ch;
+        }
+        return name;
+    });
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "app/dialog_frame.h"
 #include "app/text.h"
+#include "app/text_entry.h"
 #include "support/app_harness.h"
 
 namespace {
@@ -35,6 +37,32 @@ void canvasMenu(App& app) {
 void titleEntry(App& app) {
     app.textEntry.kind = TextEntryKind::Title;
     app.textEntry.text = "A title";
+}
+
+// An entry at its limit in wide letters: the field must scroll it, the counter must say it is full.
+void fullEntry(App& app, TextEntryKind kind) {
+    app.textEntry.kind = kind;
+    app.textEntry.text.clear();
+    while (entryLength(app.textEntry.text, entryLimit(kind)) < entryLimit(kind).most) {
+        appendToEntry(app.textEntry.text, "W", entryLimit(kind));
+    }
+}
+void fullTitleEntry(App& app) { fullEntry(app, TextEntryKind::Title); }
+void fullBioEntry(App& app) { fullEntry(app, TextEntryKind::GalleryBio); }
+void fullNicknameEntry(App& app) { fullEntry(app, TextEntryKind::Nickname); }
+void fullAppNameEntry(App& app) { fullEntry(app, TextEntryKind::AppName); }
+// A listed note whose texts are all at their longest, shown on the details screen and named by the
+// delete dialog; and the longest nickname on the settings card.
+void longTexts(App& app) {
+    Item entry;
+    entry.title = std::string(240, 'W');
+    entry.description = std::string(240, 'W');
+    entry.authorName = std::string(24, 'W');
+    entry.originalAuthorName = std::string(24, 'W');
+    entry.path = "/nowhere/long.dulk";
+    app.library.items = {entry};
+    app.library.selection = 0;
+    app.user.nickname = std::string(24, 'W');
 }
 
 const Stop kStops[] = {
@@ -68,6 +96,13 @@ const Stop kStops[] = {
     {"gallery-terms", Screen::Library, Modal::GalleryTerms, nothing},
     {"credits", Screen::Settings, Modal::Credits, nothing},
     {"text-entry", Screen::Details, Modal::TextEntry, titleEntry},
+    {"text-entry-title-full", Screen::Details, Modal::TextEntry, fullTitleEntry},
+    {"text-entry-bio-full", Screen::GalleryProfile, Modal::TextEntry, fullBioEntry},
+    {"text-entry-nickname-full", Screen::Settings, Modal::TextEntry, fullNicknameEntry},
+    {"text-entry-app-name-full", Screen::Settings, Modal::TextEntry, fullAppNameEntry},
+    {"details-long-texts", Screen::Details, Modal::None, longTexts},
+    {"delete-long-title", Screen::Details, Modal::DeleteNote, longTexts},
+    {"settings-long-nickname", Screen::Settings, Modal::None, longTexts},
     {"editor-options", Screen::Canvas, Modal::EditorOptions, nothing},
     {"take-photo", Screen::Canvas, Modal::TakePhoto, nothing},
     {"add-photo", Screen::Canvas, Modal::AddPhoto, nothing},
@@ -107,6 +142,20 @@ TEST_P(ScreenTour, KeepsEveryFittedLabelWithinItsRoom) {
         app.labelFits.clear();
         harness.frame();
         harness.screenshot(std::string("tour-") + (branded ? "branded-" : "") + stop.name);
+        if (stop.modal == Modal::TextEntry) {
+            // The typed line and its caret stay inside the field, whatever its length.
+            const PanelRect panel = modalPanel(Modal::TextEntry, 1000, false);
+            for (int y = panel.y + 118; y < panel.y + 118 + 64; ++y) {
+                for (int x = panel.x; x < panel.x + panel.w; ++x) {
+                    const SDL_Color p = harness.pixel(x, y);
+                    const bool ink = p.r < 100 && p.g < 100 && p.b < 100;
+                    if (ink) {
+                        EXPECT_GE(x, panel.x + 44) << stop.name << " at " << x << "," << y;
+                        EXPECT_LT(x, panel.x + panel.w - 44) << stop.name << " at " << x << "," << y;
+                    }
+                }
+            }
+        }
         harness.present();
         for (const auto& [key, fit] : app.labelFits) {
             const std::size_t first = key.find(':');

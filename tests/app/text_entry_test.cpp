@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/dialog_frame.h"
+#include "app/colors.h"
 #include "app/text.h"
 #include "keys_fixture.h"
 #include "note/validate.h"
@@ -269,4 +272,190 @@ TEST(TextEntry, ShowsEveryCharacterAndACaretBar) {
     f.harness.present();
 }
 
+
+struct LimitCase {
+    TextEntryKind kind;
+    std::size_t bytes;  // what 300 typed "é" leave in the buffer
+    const char* counter;
+};
+class EntryLimits : public testing::TestWithParam<LimitCase> {};
+
+// Typing stops at the kind's own limit, so that nothing typed is cut away at the commit; the counter
+// says so once it is reached.
+TEST_P(EntryLimits, TypingStopsAtTheKindsLimitAndTheCounterSaysSo) {
+    const EntryLimit limit = entryLimit(GetParam().kind);
+    std::string buffer;
+    for (int i = 0; i < 300; ++i) appendToEntry(buffer, "\xC3\xA9", limit);
+    EXPECT_EQ(buffer.size(), GetParam().bytes);
+    EXPECT_TRUE(base::validUtf8(buffer));
+    EXPECT_EQ(entryCounterText(buffer, limit), std::string("Limit reached \xC2\xB7 ") + GetParam().counter);
+    eraseLastCharacter(buffer);
+    EXPECT_EQ(entryCounterText(buffer, limit).rfind("Limit", 0), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EntryLimits,
+    testing::Values(LimitCase{TextEntryKind::Title, 240, "240 / 240 bytes"},
+                    LimitCase{TextEntryKind::Description, 240, "240 / 240 bytes"},
+                    LimitCase{TextEntryKind::GalleryBio, 200, "200 / 200 bytes"},
+                    LimitCase{TextEntryKind::Nickname, 48, "24 / 24 characters"},
+                    LimitCase{TextEntryKind::AppName, 40, "40 / 40 bytes"},
+                    LimitCase{TextEntryKind::SingularNoteName, 24, "24 / 24 bytes"},
+                    LimitCase{TextEntryKind::PluralNoteName, 24, "24 / 24 bytes"}));
+
+TEST(EntryScroll, KeepsTheCaretInTheRoom) {
+    EXPECT_EQ(entryScroll(100, 2, 500), 0);
+    EXPECT_EQ(entryScroll(498, 2, 500), 0);
+    EXPECT_EQ(entryScroll(499, 2, 500), 1);
+    EXPECT_EQ(entryScroll(2000, 2, 500), 1502);
+}
+
+const TextEntryKind kEveryKind[] = {TextEntryKind::Title,       TextEntryKind::Description,
+                                    TextEntryKind::NewFolder,   TextEntryKind::Comment,
+                                    TextEntryKind::GalleryBio,  TextEntryKind::GalleryConnectionCode,
+                                    TextEntryKind::Nickname,    TextEntryKind::AppName,
+                                    TextEntryKind::SingularNoteName, TextEntryKind::PluralNoteName};
+
+// SOH, TAB, ESC, DEL and a C1 control (NEL), pasted or typed into every entry: refused whole, with the
+// one message; the same text without them goes in.
+TEST(TextEntry, AControlCharacterIsRefusedInEveryEntryWithItsMessage) {
+    KeysFixture f;
+    f.openNote(1);
+    const char* const controls[] = {"\x01", "\t", "\x1B", "\x7F", "\xC2\x85"};
+    for (const TextEntryKind kind : kEveryKind) {
+        for (const char* control : controls) {
+            SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << ", byte "
+                                            << static_cast<int>(static_cast<unsigned char>(control[0])));
+            f.app.openTextEntry(kind, "ab");
+            f.app.toast.text.clear();
+            ASSERT_EQ(SDL_SetClipboardText(("x" + std::string(control) + "y").c_str()), 0);
+            f.harness.key(SDLK_v, true, KMOD_LCTRL);
+            f.app.poll();
+            EXPECT_EQ(f.app.textEntry.text, "ab");
+            EXPECT_EQ(f.app.toast.text, kControlCharacterMessage);
+
+            f.app.toast.text.clear();
+            typeText(f, ("z" + std::string(control)).c_str());
+            f.app.poll();
+            EXPECT_EQ(f.app.textEntry.text, "ab");
+            EXPECT_EQ(f.app.toast.text, kControlCharacterMessage);
+
+            // Line breaks of a paste are dropped, as before; the rest goes in.
+            ASSERT_EQ(SDL_SetClipboardText("c\r\nd"), 0);
+            f.harness.key(SDLK_v, true, KMOD_LCTRL);
+            f.app.poll();
+            EXPECT_EQ(f.app.textEntry.text, "abcd");
+            f.app.modal = Modal::None;
+        }
+    }
+}
+
+// An opener's text with a control character (a hand-edited file, a received note) cannot be committed:
+// the entry stays open with the message, and nothing changes until it is mended.
+TEST(TextEntry, ACommitWithAControlCharacterKeepsTheEntryOpen) {
+    KeysFixture f;
+    const std::string before = f.app.user.nickname;
+    f.app.openTextEntry(TextEntryKind::Nickname, "Bo\tb");
+    f.harness.key(SDLK_RETURN, true);
+    f.app.poll();
+    EXPECT_EQ(f.app.modal, Modal::TextEntry);
+    EXPECT_EQ(f.app.user.nickname, before);
+    EXPECT_EQ(f.app.toast.text, kControlCharacterMessage);
+    EXPECT_FALSE(std::filesystem::exists(base::join(f.app.dataDir, "nickname.txt")));
+    f.harness.key(SDLK_BACKSPACE, true);
+    f.harness.key(SDLK_BACKSPACE, true);
+    f.harness.key(SDLK_BACKSPACE, true);
+    typeText(f, "ob");
+    f.harness.key(SDLK_RETURN, true);
+    f.app.poll();
+    EXPECT_EQ(f.app.modal, Modal::None);
+    EXPECT_EQ(f.app.user.nickname, "Bob");
+}
+
+// The nickname file is replaced through a temporary sibling: only the file itself is left.
+TEST(TextEntry, TheNicknameFileIsReplacedWhole) {
+    KeysFixture f;
+    for (const char* name : {"First", "Second"}) {
+        f.app.openTextEntry(TextEntryKind::Nickname, name);
+        f.app.applyText();
+        const auto bytes = testsupport::readFileBytes(base::join(f.app.dataDir, "nickname.txt"));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(name) + "\n");
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(f.app.dataDir)) {
+        EXPECT_EQ(entry.path().filename().string().find("nickname.txt.tmp"), std::string::npos) << entry.path();
+    }
+}
+
+// The columns of the field that hold dark ink (text or caret), left to right.
+std::vector<int> inkColumns(KeysFixture& f, const PanelRect& panel) {
+    std::vector<int> columns;
+    const int top = panel.y + 118;
+    for (int x = panel.x; x < panel.x + panel.w; ++x) {
+        for (int y = top; y < top + 64; ++y) {
+            const SDL_Color p = f.harness.pixel(x, y);
+            if (p.r < 100 && p.g < 100 && p.b < 100) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// A 200-character title typed through text events: the line is clipped to the field and moved left, so
+// the caret stays at its right end inside the field and no ink leaves it.
+TEST(TextEntry, ALongEntryScrollsWithTheCaretInView) {
+    KeysFixture f;
+    f.openNote(1);
+    f.show(Screen::Details);
+    f.app.openTextEntry(TextEntryKind::Title, "");
+    for (int i = 0; i < 20; ++i) typeText(f, "WWWWWWWWW ");
+    f.harness.frame();
+    f.harness.present();
+    f.harness.advance(400);
+    f.harness.frame();
+    ASSERT_EQ(f.app.textEntry.text.size(), 200u);
+    f.harness.screenshot("text-entry-long-title-scrolled");
+    const PanelRect panel = modalPanel(Modal::TextEntry, 1000, false);
+    const std::vector<int> ink = inkColumns(f, panel);
+    ASSERT_FALSE(ink.empty());
+    const int fieldLeft = panel.x + 44;
+    const int fieldRight = panel.x + panel.w - 44;
+    EXPECT_GE(ink.front(), fieldLeft);
+    EXPECT_LT(ink.back(), fieldRight);
+    // The rightmost ink is the caret bar, near the field's right end: the text was moved to show it.
+    EXPECT_GT(ink.back(), fieldRight - 30);
+    EXPECT_TRUE(f.app.textCache.count(textCacheKey(16, false, GRAY, "200 / 240 bytes")) == 1);
+    f.harness.present();
+}
+
+// With the app name "Nova Draw", the default name typed back shows as typed, not as the brand.
+TEST(TextEntry, TheTypedDefaultNameShowsAsTypedUnderACustomBrand) {
+    KeysFixture f;
+    f.app.branding.appName = "Nova Draw";
+    f.app.branding.noteWord = "Sketch";
+    f.app.branding.notesWord = "Sketches";
+    f.show(Screen::Settings);
+    f.app.openBrandingNameEntry(TextEntryKind::AppName);
+    for (int i = 0; i < 9; ++i) f.harness.key(SDLK_BACKSPACE, true);
+    typeText(f, "Tamberlino Studio");
+    f.harness.frame();
+    f.harness.present();
+    f.harness.advance(400);
+    f.app.textCache.clear();
+    f.harness.frame();
+    f.harness.screenshot("text-entry-default-name-under-brand");
+    ASSERT_EQ(f.app.textEntry.text, "Tamberlino Studio");
+    EXPECT_EQ(f.app.textCache.count(textCacheKey(21, false, INK, "Tamberlino Studio")), 1u);
+    EXPECT_EQ(f.app.textCache.count(textCacheKey(21, false, INK, "Nova Draw")), 0u);
+    // The caret sits after the typed words, where their width puts it.
+    const PanelRect panel = modalPanel(Modal::TextEntry, 1000, false);
+    const std::vector<int> ink = inkColumns(f, panel);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_NEAR(ink.back(), panel.x + 60 - 3 + f.app.textSize("Tamberlino Studio", 21).x + 3, 2);
+    f.harness.present();
+    f.harness.key(SDLK_RETURN, true);
+    f.app.poll();
+    EXPECT_EQ(f.app.branding.appName, "Tamberlino Studio");
+}
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/colors.h"
 #include "app/text.h"
 #include "support/app_harness.h"
@@ -195,4 +197,95 @@ TEST(Text, TheFallbackFontDrawsWhatTheInterfaceFontLacks) {
     EXPECT_EQ(app.textSize(greek, 21).x, w);
 }
 
+
+// What the user wrote, or a note or the gallery carries, is drawn as written under a custom brand; the
+// program's own words on the same screen still show the brand.
+struct WrittenCase {
+    const char* name;
+    Screen screen;
+    Modal modal;
+    void (*setUp)(App&);
+    const char* written;  // drawn exactly so
+    const char* branded;  // program wording, drawn with the brand's words
+};
+
+void noteTitled(App& app) {
+    app.note.document = dulk::Document{};
+    app.note.document.frames.resize(1);
+    app.note.document.metadata.title = "My Tamberlino";
+    app.note.open = true;
+    app.note.path = app.library.root + "/Tamberlinos/0000000000000001.dulk";
+    Item listed;
+    listed.title = "Old title";
+    listed.path = app.note.path;
+    app.library.items = {listed};
+    app.library.selection = 0;
+}
+void nickname(App& app) { app.user.nickname = "Tamberlino fan"; }
+void emptyFolder(App& app) {
+    app.library.items.clear();
+    app.library.folder = "tamberlino";
+}
+void commentDraft(App& app) { app.comments.draftText = "nice tamberlinos"; }
+void bio(App& app) {
+    app.galleryProfile.data.username = "Tamberlino Maker";
+    app.galleryProfile.data.bio = "I draw Tamberlinos";
+}
+void appNameTyped(App& app) { app.branding.appName = "Tamberlino Pro"; }
+
+class WrittenText : public testing::TestWithParam<WrittenCase> {};
+
+TEST_P(WrittenText, IsDrawnAsWrittenWhileProgramWordsKeepTheBrand) {
+    AppHarness harness;
+    ASSERT_TRUE(harness.start());
+    App& app = harness.app();
+    app.branding.appName = "Nova Draw";
+    app.branding.noteWord = "Sketch";
+    app.branding.notesWord = "Sketches";
+    const WrittenCase& c = GetParam();
+    c.setUp(app);
+    app.screen.current = app.screen.target = c.screen;
+    app.screen.phase = 0;
+    app.modal = c.modal;
+    harness.advance(3000);
+    harness.frame();
+    harness.present();
+    harness.advance(400);
+    app.textCache.clear();
+    harness.frame();
+    harness.screenshot(std::string("written-text-") + c.name);
+    harness.present();
+    auto drawn = [&](const std::string& text) {
+        for (const auto& entry : app.textCache) {
+            const std::string& key = entry.first;
+            if (key.size() >= text.size() + 1 && key.compare(key.size() - text.size() - 1, std::string::npos, ":" + text) == 0)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(drawn(c.written)) << c.written;
+    EXPECT_FALSE(drawn(app.brandString(c.written))) << app.brandString(c.written);
+    EXPECT_TRUE(drawn(app.brandString(c.branded))) << app.brandString(c.branded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, WrittenText,
+    testing::Values(
+        WrittenCase{"details-title", Screen::Details, Modal::None, noteTitled, "My Tamberlino", "Upload to Gallery"},
+        WrittenCase{"delete-dialog", Screen::Details, Modal::DeleteNote, noteTitled, "My Tamberlino",
+                    "Delete this Tamberlino?"},
+        WrittenCase{"nickname", Screen::Settings, Modal::None, nickname, "Tamberlino fan", "Settings"},
+        WrittenCase{"folder", Screen::Library, Modal::None, emptyFolder, "\"tamberlino\" is empty",
+                    "New Tamberlino"},
+        WrittenCase{"comment-draft", Screen::PostComment, Modal::None, commentDraft, "nice tamberlinos", "Text"},
+        WrittenCase{"room", Screen::GalleryProfile, Modal::None, bio, "I draw Tamberlinos", "Creator's Room"},
+        WrittenCase{"branding-names", Screen::Settings, Modal::CustomBranding, appNameTyped,
+                    "App name  \xC2\xB7  Tamberlino Pro", "Custom Branding"}),
+    [](const testing::TestParamInfo<WrittenCase>& p) {
+        std::string name;
+        for (const char* c = p.param.name; *c != '\0'; ++c) {
+            if (*c != '-') name += *c;
+        }
+        return name;
+    });
 }  // namespace

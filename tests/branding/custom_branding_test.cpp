@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/shell_screens.h"
+#include "app/text_entry.h"
 #include "branding/branding_files.h"
 #include "branding_app.h"
 #include "support/file_size_limit.h"
@@ -39,7 +40,8 @@ void startPortal(App& app) {
     app.portal.code = "314-159";
 }
 
-TEST(CustomBrandingDialog, ShowsTheNamesThroughTheWordReplacementAndEachPillOpensItsEntry) {
+// The names are what the user typed: shown as written, never through the word replacement.
+TEST(CustomBrandingDialog, ShowsTheNamesAsWrittenAndEachPillOpensItsEntry) {
     BrandingApp f;
     f.app.branding.appName = "Tamberlino Pro";
     f.app.branding.noteWord = "Note";
@@ -48,7 +50,7 @@ TEST(CustomBrandingDialog, ShowsTheNamesThroughTheWordReplacementAndEachPillOpen
     forgetDrawnTexts(f.app);
     f.openDialog();
     const std::set<std::string> texts = drawnTexts(f.app);
-    for (const char* shown : {"Custom Branding", "App name  \xC2\xB7  Note Pro", "One note  \xC2\xB7  Note",
+    for (const char* shown : {"Custom Branding", "App name  \xC2\xB7  Tamberlino Pro", "One note  \xC2\xB7  Note",
                               "Multiple notes  \xC2\xB7  Notes", "Choose title logo\xE2\x80\xA6",
                               "Restore default logo", "Configure from another device", "Close"}) {
         EXPECT_EQ(texts.count(shown), 1u) << shown;
@@ -294,6 +296,16 @@ TEST(CustomBrandingNames, ANameTakesEffectAtOnceAndARefusedOneStaysInItsEntry) {
     EXPECT_EQ(f.app.toast.text,
               "Singular note name may use only letters, numbers, spaces, hyphens, underscores and periods.");
     EXPECT_EQ(f.app.branding.noteWord, "Clip");
+
+    // A control character is refused by the rule of every entry, which stays open to mend it.
+    for (const std::string& unclean : {std::string("Two\nLines"), std::string("Tab\tbed"), std::string("Ends\r"),
+                                      std::string("Del\x7F"), std::string("Next\xC2\x85")}) {
+        f.app.toast.text.clear();
+        commit(f, TextEntryKind::SingularNoteName, unclean);
+        EXPECT_EQ(f.app.toast.text, kControlCharacterMessage) << unclean;
+        EXPECT_EQ(f.app.branding.noteWord, "Clip") << unclean;
+        EXPECT_EQ(f.app.modal, Modal::TextEntry);
+    }
     EXPECT_EQ(fileText(ini), written);
 }
 

@@ -178,6 +178,50 @@ TEST_F(Details, DeleteAndExportOpenTheirDialogs) {
     EXPECT_EQ(app().modalSelection, 0);
 }
 
+// Through real events: the title's edit icon, the typed title and Return. The next frame shows the
+// new title, long before the autosave writes it; a long title stays inside its box, cut with "…".
+TEST_F(Details, TheRenamedTitleShowsInTheNextFrame) {
+    add("00000000000000A7", NoteSpec{.title = "Before"});
+    // Back on the details of the open note, as after watching or drawing it.
+    app().openItem(0, false);
+    showScreen(app(), Screen::Details);
+    harness.advance(1000);
+    harness.frame();
+    harness.present();
+    harness.click(1137, 218);
+    harness.frame();
+    harness.present();
+    ASSERT_EQ(app().modal, Modal::TextEntry);
+    for (int i = 0; i < 6; ++i) harness.key(SDLK_BACKSPACE, true);
+    const std::string renamed =
+        "After the rename, a title long enough to need cutting in its box, even at the smallest size it may take";
+    for (std::size_t at = 0; at < renamed.size(); at += 20) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        SDL_strlcpy(event.text.text, renamed.substr(at, 20).c_str(), sizeof(event.text.text));
+        harness.push(event);
+    }
+    harness.key(SDLK_RETURN, true);
+    harness.advance(16);
+    harness.frame();
+    harness.present();
+    harness.advance(200);  // past the dialog's slide, far from the 1.5 s autosave
+    app().labelFits.clear();
+    harness.frame();
+    harness.screenshot("details_screen_renamed");
+    harness.present();
+    EXPECT_TRUE(app().note.dirty);  // not saved yet
+    EXPECT_EQ(app().library.items[0].title, "Before");
+    bool shown = false;
+    for (const auto& [key, fit] : app().labelFits) {
+        if (key.find(":" + renamed) == std::string::npos) continue;
+        shown = true;
+        EXPECT_LE(app().textSize(fit.text, fit.size).x, 1104 - 524) << fit.text;
+        EXPECT_EQ(fit.text.rfind("\xE2\x80\xA6"), fit.text.size() - 3) << fit.text;
+    }
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(Details, Screenshots) {
     library_test::addDrawnNotes(app(), 5);
     app().library.selection = 1;  // the locked one

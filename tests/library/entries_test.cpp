@@ -111,7 +111,7 @@ TEST(ShownEntry, TheOpenNoteShowsItsOwnValuesTheEntryFallsBack) {
     open.title = "Renamed, not saved";
     entry.title = "Listed";
     const Item edited = library::shownEntry(entry, &open);
-    EXPECT_EQ(edited.title, "Listed");
+    EXPECT_EQ(edited.title, "Renamed, not saved");
     EXPECT_EQ(edited.authorName, "Bo");
     EXPECT_EQ(edited.originalAuthorName, "");  // no fallback for the open note
     EXPECT_EQ(edited.description, "edited");
@@ -119,10 +119,11 @@ TEST(ShownEntry, TheOpenNoteShowsItsOwnValuesTheEntryFallsBack) {
     EXPECT_FALSE(edited.allowSpinoffs);
     EXPECT_EQ(edited.modifiedAt, 9u);
 
+    // A cleared description shows cleared, and an untitled note keeps the listed (default) title.
     open.description.clear();
-    EXPECT_EQ(library::shownEntry(entry, &open).description, "listed");
-    entry.description.clear();
-    EXPECT_EQ(library::shownEntry(entry, &open).description, "No description added");
+    open.title.clear();
+    EXPECT_EQ(library::shownEntry(entry, &open).description, "");
+    EXPECT_EQ(library::shownEntry(entry, &open).title, "Listed");
 }
 
 TEST(EntryFromNote, CopiesTheListedFieldsAndTheAuthorFingerprint) {
