@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "app/text.h"
@@ -46,21 +47,33 @@ double residentMiB() {
 constexpr const char* kMixedLine = "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln \xE4\xBD\xA0\xE5\xA5\xBD "
                                    "\xEC\x95\x88\xEB\x85\x95 \xF0\x9F\x98\x80\xF0\x9F\x8E\x89";
 
+// A started app on the given assets that has drawn its first frame; null when start-up failed.
+std::unique_ptr<App> startedApp(const std::string& assets) {
+    auto app = makeApp();
+    app->seams.assetDir = assets;
+    if (!app->init(0, nullptr)) return nullptr;
+    app->runFrame();
+    return app;
+}
+
+// Records the resident memory and ends the app, outside the timing.
+void finish(benchmark::State& state, std::unique_ptr<App>& app) {
+    state.PauseTiming();
+    state.counters["rss_mib"] = residentMiB();
+    app->shutdown();
+    app.reset();
+    state.ResumeTiming();
+}
+
 void BM_StartWithFallbackFonts(benchmark::State& state) {
     const std::string assets = assetsFor(state.range(0) != 0);
     for (auto _ : state) {
-        auto app = makeApp();
-        app->seams.assetDir = assets;
-        if (!app->init(0, nullptr)) {
+        auto app = startedApp(assets);
+        if (app == nullptr) {
             state.SkipWithError("start-up failed");
             break;
         }
-        app->runFrame();
-        state.PauseTiming();
-        state.counters["rss_mib"] = residentMiB();
-        app->shutdown();
-        app.reset();
-        state.ResumeTiming();
+        finish(state, app);
     }
 }
 BENCHMARK(BM_StartWithFallbackFonts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -71,20 +84,14 @@ void BM_FirstMixedScriptLine(benchmark::State& state) {
     const std::string assets = assetsFor(state.range(0) != 0);
     for (auto _ : state) {
         state.PauseTiming();
-        auto app = makeApp();
-        app->seams.assetDir = assets;
-        if (!app->init(0, nullptr)) {
+        auto app = startedApp(assets);
+        state.ResumeTiming();
+        if (app == nullptr) {
             state.SkipWithError("start-up failed");
             break;
         }
-        app->runFrame();
-        state.ResumeTiming();
         for (int size : {19, 21, 27}) app->rawText(kMixedLine, 10, 10, size, {0, 0, 0, 255}, false);
-        state.PauseTiming();
-        state.counters["rss_mib"] = residentMiB();
-        app->shutdown();
-        app.reset();
-        state.ResumeTiming();
+        finish(state, app);
     }
 }
 BENCHMARK(BM_FirstMixedScriptLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
