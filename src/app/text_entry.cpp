@@ -206,8 +206,8 @@ void App::renderTextEntry(int x, int y, int w, int) {
 void App::applyText() {
     const TextEntryKind kind = textEntry.kind;
     // An opener's text (a gallery note's title, an old nickname file) may hold what typing refuses:
-    // the entry stays open to mend it.
-    if (base::hasControlCharacter(textEntry.text)) {
+    // the entry stays open to mend it. Branding names have their own rule, which names the field.
+    if (!isBrandingName(kind) && base::hasControlCharacter(textEntry.text)) {
         setToast(kControlCharacterMessage);
         return;
     }

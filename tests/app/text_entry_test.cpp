@@ -435,6 +435,7 @@ TEST(TextEntry, TheTypedDefaultNameShowsAsTypedUnderACustomBrand) {
     f.app.branding.appName = "Nova Draw";
     f.app.branding.noteWord = "Sketch";
     f.app.branding.notesWord = "Sketches";
+    f.app.branding.saved = {"Nova Draw", "Sketch", "Sketches"};
     f.show(Screen::Settings);
     f.app.openBrandingNameEntry(TextEntryKind::AppName);
     for (int i = 0; i < 9; ++i) f.harness.key(SDLK_BACKSPACE, true);

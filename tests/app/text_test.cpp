@@ -231,7 +231,8 @@ void bio(App& app) {
     app.galleryProfile.data.username = "Tamberlino Maker";
     app.galleryProfile.data.bio = "I draw Tamberlinos";
 }
-void appNameTyped(App& app) { app.branding.appName = "Tamberlino Pro"; }
+// The Custom Branding dialog shows the names "branding.ini" holds.
+void appNameTyped(App& app) { app.branding.saved.app = "Tamberlino Pro"; }
 
 class WrittenText : public testing::TestWithParam<WrittenCase> {};
 

@@ -6,6 +6,7 @@
 #include "app/shell_screens.h"
 #include "app/text_entry.h"
 #include "branding/branding_files.h"
+#include "branding/name_rule.h"
 #include "branding_app.h"
 #include "support/file_size_limit.h"
 
@@ -297,12 +298,14 @@ TEST(CustomBrandingNames, ANameTakesEffectAtOnceAndARefusedOneStaysInItsEntry) {
               "Singular note name may use only letters, numbers, spaces, hyphens, underscores and periods.");
     EXPECT_EQ(f.app.branding.noteWord, "Clip");
 
-    // A control character is refused by the rule of every entry, which stays open to mend it.
+    // A control character is refused by the names' rule, which names the field; the entry stays open.
     for (const std::string& unclean : {std::string("Two\nLines"), std::string("Tab\tbed"), std::string("Ends\r"),
                                       std::string("Del\x7F"), std::string("Next\xC2\x85")}) {
         f.app.toast.text.clear();
         commit(f, TextEntryKind::SingularNoteName, unclean);
-        EXPECT_EQ(f.app.toast.text, kControlCharacterMessage) << unclean;
+        EXPECT_EQ(f.app.toast.text,
+                  branding::nameRefusal(unclean, branding::NameField::Singular, branding::kEntryLabels))
+            << unclean;
         EXPECT_EQ(f.app.branding.noteWord, "Clip") << unclean;
         EXPECT_EQ(f.app.modal, Modal::TextEntry);
     }
