@@ -1,5 +1,7 @@
 #include "branding/name_rule.h"
 
+#include <algorithm>
+
 #include "base/utf8.h"
 
 namespace branding {
@@ -12,17 +14,10 @@ bool allowedAscii(char c) {
 }
 
 bool allowedCharacters(std::string_view name) {
-    if (!base::validUtf8(name)) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        if (byte < 0x80) {
-            if (!allowedAscii(name[i])) return false;
-            continue;
-        }
-        // In well-formed UTF-8, C2 is always a lead byte: C2 80 to C2 9F are the C1 control characters.
-        if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) < 0xA0) return false;
-    }
-    return true;
+    // The control characters every text entry refuses first; then the names' narrower ASCII set.
+    if (!base::validUtf8(name) || base::hasControlCharacter(name)) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80 || allowedAscii(c); });
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // Branding dialog, Import Branding, the portal's save and the portal's bundle import. A name is 1 to
 // 40 bytes (the application name) or 1 to 24 bytes (the two note words) of letters, numbers,
 // spaces, hyphens, underscores and periods, where a letter may be any character beyond ASCII in
-// well-formed UTF-8. That keeps "branding.ini" one name a line, lets every portal of any version
+// well-formed UTF-8 other than a control character (base::hasControlCharacter, the rule of every
+// text entry). That keeps "branding.ini" one name a line, lets every portal of any version
 // take what another exported, and draws as the text that was typed.
 #pragma once
 
