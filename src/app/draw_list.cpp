@@ -186,6 +186,7 @@ bool DrawList::end() {
     recording_ = false;
     if (tRecording == this) tRecording = nullptr;
     const bool replay = replayIfChanged();
+    if (replay) lastIsOverlay_ = false;
     // Destroyed textures were drawn for the last time just now; a new one at a freed address
     // bumps the count again when it is made.
     for (SDL_Texture* texture : doomed_) SDL_DestroyTexture(texture);
@@ -204,20 +205,27 @@ bool DrawList::redrawLastWith(const std::function<void()>& overlay) {
     const bool wasRecording = recording_;
     DrawList* const outer = tRecording;
 
-    // The last frame, less what names a texture destroyed since (its address may be reused).
-    for (const Command& c : lastCommands_) {
+    // The frame under the overlay is the last one the loop drew, not an earlier redraw with its overlay.
+    if (!lastIsOverlay_) {
+        baseCommands_ = lastCommands_;
+        baseRects_ = lastRects_;
+        basePoints_ = lastPoints_;
+    }
+    // Less what names a texture destroyed since (its address may be reused).
+    for (const Command& c : baseCommands_) {
         const bool gone = c.texture != nullptr &&
             std::find(tGoneSinceReplay.begin(), tGoneSinceReplay.end(), c.texture) != tGoneSinceReplay.end();
         if (!gone) commands_.push_back(c);
     }
-    rects_ = lastRects_;
-    points_ = lastPoints_;
+    rects_ = baseRects_;
+    points_ = basePoints_;
     recording_ = true;
     tRecording = this;
     overlay();
     recording_ = false;
     // Textures destroyed meanwhile stay alive (doomed_) until the frame set aside has been replayed.
     const bool replay = replayIfChanged();
+    if (replay) lastIsOverlay_ = true;
 
     commands_.swap(setAside);
     rects_.swap(setAsideRects);

@@ -95,6 +95,11 @@ private:
     std::vector<SDL_Rect> lastRects_;
     std::vector<SDL_Point> lastPoints_;
     std::vector<SDL_Texture*> doomed_;
+    // The frame the loop last drew, while the last one replayed is a redraw of it with an overlay.
+    bool lastIsOverlay_ = false;
+    std::vector<Command> baseCommands_;
+    std::vector<SDL_Rect> baseRects_;
+    std::vector<SDL_Point> basePoints_;
 
     friend void destroyTexture(SDL_Texture* texture);
 };

@@ -165,6 +165,22 @@ TEST_F(DrawListTest, TheLastFrameIsDrawnAgainWithAnOverlay) {
     EXPECT_EQ(pixel(1, 1).r, 255);
     EXPECT_EQ(pixel(1, 9).b, 255);
     EXPECT_EQ(pixel(13, 13).g, 255);
+    // Each redraw lays its overlay over the frame the loop drew, not over the previous redraw: a
+    // translucent veil does not darken from one redraw to the next.
+    const auto veil = [this] {
+        list_.setBlendMode(SDL_BLENDMODE_BLEND);
+        list_.setColor(0, 0, 0, 128);
+        list_.fillRect({0, 0, 4, 4});
+    };
+    EXPECT_TRUE(list_.redrawLastWith(veil));
+    const Uint8 once = pixel(1, 1).r;
+    EXPECT_LT(once, 255);
+    EXPECT_GT(once, 64);
+    list_.redrawLastWith([&] {
+        veil();
+        list_.fillRect({12, 0, 1, 1});  // something else changes, so the frame is replayed
+    });
+    EXPECT_EQ(pixel(1, 1).r, once);
     // The loop's next frame draws without it.
     EXPECT_TRUE(draw({}));
     EXPECT_EQ(pixel(13, 13).g, 0);
