@@ -443,6 +443,13 @@ public:
 
     // ---- transfer server (transfer/)
     void requestServerStart(ServerStartTask task);
+    // Stops the server of the task and starts it again with a new pairing code.
+    void renewPairingCode(ServerStartTask task);
+    // When wrong codes locked pairing: says so in `line` (its height is the font size; the text
+    // starts at its left or is centred) and offers "New code" in `button`. False, drawing nothing,
+    // when pairing is not locked.
+    bool pairingLockNotice(transfer::PairingLock lock, ServerStartTask task, SDL_Rect line, SDL_Rect button,
+                           bool centred = false);
 
     // ---- the two LAN servers, declared first so that they are released last (portal, then the
     // transfer server); their destructors stop them

@@ -56,12 +56,24 @@ void App::renderCustomBranding(int x, int y, int w, int) {
     if (pill("Restore default logo", {x + 319, y + 208, 254, 51}, false, 17, "button_on")) restoreDefaultLogo();
 
     if (portal.server.isRunning()) {
-        centered(portal.address + "   \xC2\xB7   Code " + portal.code, x + 47, y + 280, 526, 45, 17, INK, false);
+        // A device that is connected needs no new code; otherwise a lockout is said where the code
+        // is: locked for some devices, the code still pairs the others; locked for all, it pairs nobody.
+        const bool connected = portal.server.isConnected();
+        const transfer::PairingLock lock = connected ? transfer::PairingLock::None : portal.server.pairingLock();
+        const std::string code =
+            lock == transfer::PairingLock::Everyone ? std::string() : "   \xC2\xB7   Code " + portal.code;
+        if (lock == transfer::PairingLock::None) {
+            centered(portal.address + code, x + 47, y + 280, 526, 45, 17, INK, false);
+        } else {
+            centered(portal.address + code, x + 47, y + 268, 526, 30, 17, INK, false);
+        }
         if (pill("Open portal in browser", {x + 47, y + 337, 254, 47}, false, 17, "button_on")) openPortalPage();
         // A paired page polls every 2 s, so a device is connected while it was heard from lately.
-        const bool connected = portal.server.isConnected();
-        centered(connected ? "Device connected" : "Waiting for a device\xE2\x80\xA6", x + 319, y + 337, 254, 47, 17,
-                 connected ? GREEN : GRAY, connected);
+        if (!pairingLockNotice(lock, ServerStartTask::BrandingPortal, {x + 47, y + 298, 526, 16},
+                               {x + 319, y + 337, 254, 47}, true)) {
+            centered(connected ? "Device connected" : "Waiting for a device\xE2\x80\xA6", x + 319, y + 337, 254, 47, 17,
+                     connected ? GREEN : GRAY, connected);
+        }
     } else if (pill("Configure from another device", {x + 47, y + 285, 526, 49}, false, 17, "button_on") &&
                !serverStart.pending) {
         requestServerStart(ServerStartTask::BrandingPortal);

@@ -26,15 +26,22 @@ void App::renderUploadPhoto(int x, int y, int w, int) {
         centered("Starting the local photo server\xE2\x80\xA6", x + 42, y + 108, w - 84, 40, 18, GRAY, false);
     } else {
         if (!upload.address.empty()) centered(upload.address, x + 42, y + 94, w - 84, 36, 19, INK, false);
-        // The row under the address: what the other device is doing, or the code it needs.
+        // The row under the address: what the other device is doing, or the code it needs (beside
+        // "New code" when wrong codes locked pairing; locked for all, the code pairs nobody).
         const int rowX = x + 42;
         const int rowW = w - 84;
+        const transfer::PairingLock lock = upload.server.pairingLock();
         if (upload.server.isReceiving()) {
             centered("Receiving a photo\xE2\x80\xA6", rowX, y + 139, rowW, 34, 19, GREEN, true);
         } else if (upload.server.isConnected()) {
             centered("Connected", rowX, y + 139, rowW, 34, 19, GREEN, true);
         } else if (upload.server.isRunning()) {
-            centered("Code  " + upload.code, rowX, y + 139, rowW, 34, 19, ORANGE, true);
+            const bool everyone = lock == transfer::PairingLock::Everyone;
+            const int codeW = lock == transfer::PairingLock::None ? rowW : rowW - 150;
+            if (!everyone) centered("Code  " + upload.code, rowX, y + 139, codeW, 34, 19, ORANGE, true);
+            pairingLockNotice(lock, ServerStartTask::PhotoPage,
+                              everyone ? SDL_Rect{rowX, y + 146, rowW - 150, 17} : SDL_Rect{rowX, y + 174, rowW, 15},
+                              {x + w - 178, y + 134, 130, 44}, true);
         }
     }
     centered("Open this address on your PC to choose an image and set", x + 42, y + 202, w - 84, 28, 16, GRAY, false);

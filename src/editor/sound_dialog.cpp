@@ -21,9 +21,19 @@ void App::renderSoundDialog(int x, int y, int w, int) {
         centered("Starting the local sound server\xE2\x80\xA6", x + 52, y + 84, w - 104, 54, 18, GRAY, false);
     } else if (upload.server.isRunning()) {
         text(upload.address, x + 53, y + 82, 18, INK, false);
-        if (upload.server.isReceiving()) text("Receiving a sound\xE2\x80\xA6", x + 53, y + 111, 22, GREEN, true);
-        else if (upload.server.isConnected()) text("Connected", x + 53, y + 111, 22, GREEN, true);
-        else text("Code  " + upload.code, x + 53, y + 111, 22, ORANGE, true);
+        const transfer::PairingLock lock = upload.server.pairingLock();
+        if (upload.server.isReceiving()) {
+            text("Receiving a sound\xE2\x80\xA6", x + 53, y + 111, 22, GREEN, true);
+        } else if (upload.server.isConnected()) {
+            text("Connected", x + 53, y + 111, 22, GREEN, true);
+        } else {
+            // Locked for some devices, the code still pairs the others; locked for all, it pairs nobody.
+            const bool everyone = lock == transfer::PairingLock::Everyone;
+            if (!everyone) text("Code  " + upload.code, x + 53, y + 111, 22, ORANGE, true);
+            pairingLockNotice(lock, ServerStartTask::SoundPage,
+                              everyone ? SDL_Rect{x + 53, y + 116, w - 260, 16} : SDL_Rect{x + 230, y + 119, w - 430, 14},
+                              {x + w - 182, y + 92, 130, 44});
+        }
     } else if (pill("Receive audio from another device", {x + 81, y + 89, 458, 46}, false, 17, "button_on")) {
         if (!serverStart.pending) requestServerStart(ServerStartTask::SoundPage);
     }

@@ -3,11 +3,14 @@
 // one frame later.
 #include "app/app.h"
 #include "platform/desktop.h"
+#include "transfer/pairing_guard.h"
 #include "transfer/pairing_code.h"
 
 namespace {
 
 constexpr const char* kNoNetwork = "Connect this PC to a private local network first.";
+// The colour of a refusal, as the danger pills have it.
+constexpr SDL_Color kLockedInk{218, 47, 57, 255};
 
 // The LAN address and a fresh pairing code; false, with the reason in status, when either is missing.
 bool addressAndCode(std::string& status, const char* codeFailure, std::string& lan, std::string& code) {
@@ -81,4 +84,31 @@ void App::requestServerStart(ServerStartTask task) {
     serverStart.ok = task == ServerStartTask::BrandingPortal ? startPortal(*this)
                                                              : startTransferPage(*this, task == ServerStartTask::PhotoPage);
     serverStart.done.store(true, std::memory_order_release);
+}
+
+void App::renewPairingCode(ServerStartTask task) {
+    if (serverStart.pending || task == ServerStartTask::None) return;
+    // A new code is a new run of the server, whose counts of wrong codes start again; a browser
+    // that was paired pairs again with the new code.
+    if (task == ServerStartTask::BrandingPortal) {
+        portal.server.stop();
+        portal.address.clear();
+        portal.code.clear();
+    } else {
+        upload.server.stop();
+        upload.address.clear();
+        upload.code.clear();
+    }
+    requestServerStart(task);
+}
+
+bool App::pairingLockNotice(transfer::PairingLock lock, ServerStartTask task, SDL_Rect line, SDL_Rect button,
+                            bool centred) {
+    if (lock == transfer::PairingLock::None) return false;
+    const char* said = lock == transfer::PairingLock::Everyone ? "Pairing locked after too many wrong codes."
+                                                               : "A device was locked out.";
+    if (centred) centered(said, line.x, line.y, line.w, line.h + 10, line.h, kLockedInk, false);
+    else text(said, line.x, line.y, line.h, kLockedInk, false, line.w);
+    if (pill("New code", button, false, 16, !serverStart.pending, "button_on")) renewPairingCode(task);
+    return true;
 }

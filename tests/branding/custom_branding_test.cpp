@@ -16,22 +16,6 @@ using namespace brandingtest;
 
 constexpr const char* kLogoChanged = "Title logo changed.";
 
-// The texts drawn since the text cache was last emptied (the cache key ends in the text).
-std::set<std::string> drawnTexts(const App& app) {
-    std::set<std::string> texts;
-    for (const auto& entry : app.textCache) {
-        std::size_t at = 0;
-        for (int colon = 0; colon < 3 && at != std::string::npos; ++colon) at = entry.first.find(':', at + 1);
-        if (at != std::string::npos) texts.insert(entry.first.substr(at + 1));
-    }
-    return texts;
-}
-
-void forgetDrawnTexts(App& app) {
-    for (auto& entry : app.textCache) SDL_DestroyTexture(entry.second);
-    app.textCache.clear();
-}
-
 void startPortal(App& app) {
     std::string error;
     ASSERT_TRUE(app.portal.server.start(script().lanAddress, app.dataDir, app.assetDir, "314-159", error,
@@ -48,9 +32,9 @@ TEST(CustomBrandingDialog, ShowsTheNamesAsWrittenAndEachPillOpensItsEntry) {
     f.app.branding.noteWord = "Note";
     f.app.branding.notesWord = "Notes";
     f.app.branding.saved = {"Tamberlino Pro", "Note", "Notes"};
-    forgetDrawnTexts(f.app);
+    f.harness.forgetDrawnTexts();
     f.openDialog();
-    const std::set<std::string> texts = drawnTexts(f.app);
+    const std::set<std::string> texts = f.harness.drawnTexts();
     for (const char* shown : {"Custom Branding", "App name  \xC2\xB7  Tamberlino Pro", "One note  \xC2\xB7  Note",
                               "Multiple notes  \xC2\xB7  Notes", "Choose title logo\xE2\x80\xA6",
                               "Restore default logo", "Configure from another device", "Close"}) {
@@ -80,9 +64,9 @@ TEST(CustomBrandingDialog, ShowsTheNamesAsWrittenAndEachPillOpensItsEntry) {
 TEST(CustomBrandingDialog, ARunningPortalShowsItsAddressAndCodeUntilTheDialogCloses) {
     BrandingApp f;
     startPortal(f.app);
-    forgetDrawnTexts(f.app);
+    f.harness.forgetDrawnTexts();
     f.openDialog();
-    const std::set<std::string> texts = drawnTexts(f.app);
+    const std::set<std::string> texts = f.harness.drawnTexts();
     EXPECT_EQ(texts.count(f.app.portal.address + "   \xC2\xB7   Code 314-159"), 1u);
     EXPECT_EQ(texts.count("Open portal in browser"), 1u);
     EXPECT_EQ(texts.count("Waiting for a device\xE2\x80\xA6"), 1u);
@@ -104,9 +88,9 @@ TEST(CustomBrandingDialog, ARunningPortalShowsItsAddressAndCodeUntilTheDialogClo
                                                   "POST /api/connect HTTP/1.1\r\nHost: " + host +
                                                       "\r\nAuthorization: Bearer 314-159\r\n\r\n");
     ASSERT_EQ(loopback::statusOf(paired), "HTTP/1.1 200 OK");
-    forgetDrawnTexts(f.app);
+    f.harness.forgetDrawnTexts();
     f.step();
-    EXPECT_EQ(drawnTexts(f.app).count("Device connected"), 1u);
+    EXPECT_EQ(f.harness.drawnTexts().count("Device connected"), 1u);
     EXPECT_FALSE(f.harness.screenshot("custom_branding_device_connected").empty());
 
     f.clickAt(kClosePill);
@@ -327,9 +311,9 @@ TEST(CustomBrandingNames, AnEditStartsFromTheSavedNamesNotTheRunningOnes) {
     EXPECT_EQ(f.app.branding.noteWord, "Reel");                 // this one at once
     EXPECT_EQ(f.app.branding.appName, "Tamberlino Studio");     // the others at the next start
     EXPECT_EQ(std::string(SDL_GetWindowTitle(f.app.window)), "Tamberlino Studio");
-    forgetDrawnTexts(f.app);
+    f.harness.forgetDrawnTexts();
     f.openDialog();
-    const std::set<std::string> texts = drawnTexts(f.app);
+    const std::set<std::string> texts = f.harness.drawnTexts();
     EXPECT_EQ(texts.count("App name  \xC2\xB7  Phone App"), 1u);
     EXPECT_EQ(texts.count("Multiple notes  \xC2\xB7  Snaps"), 1u);
 }

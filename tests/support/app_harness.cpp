@@ -171,6 +171,21 @@ SDL_Color AppHarness::pixel(int x, int y) {
     return {rgba[0], rgba[1], rgba[2], rgba[3]};
 }
 
+std::set<std::string> AppHarness::drawnTexts() const {
+    std::set<std::string> texts;
+    for (const auto& entry : app_->textCache) {
+        std::size_t at = 0;
+        for (int colon = 0; colon < 3 && at != std::string::npos; ++colon) at = entry.first.find(':', at + 1);
+        if (at != std::string::npos) texts.insert(entry.first.substr(at + 1));
+    }
+    return texts;
+}
+
+void AppHarness::forgetDrawnTexts() {
+    for (auto& entry : app_->textCache) SDL_DestroyTexture(entry.second);
+    app_->textCache.clear();
+}
+
 std::string AppHarness::screenshot(const std::string& name) {
     std::vector<std::uint8_t> bytes = pixels();
     const std::filesystem::path folder = std::filesystem::path(TEST_BUILD_DIR) / "screenshots";

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,10 @@ public:
     SDL_Color pixel(int x, int y);
     // Saves the current picture as a PNG under the build folder; returns its path.
     std::string screenshot(const std::string& name);
+    // The texts drawn since the text cache was last emptied (its keys end in the text), and the
+    // emptying of it.
+    std::set<std::string> drawnTexts() const;
+    void forgetDrawnTexts();
 
     // The cues played since the start, as (cue, channel).
     std::vector<std::pair<std::string, int>> played;

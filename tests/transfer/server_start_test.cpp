@@ -10,6 +10,8 @@
 
 #include <regex>
 
+#include "app/dialog_frame.h"
+
 #include "platform/services.h"
 #include "support/app_harness.h"
 #include "support/loopback_client.h"
@@ -253,6 +255,78 @@ TEST_F(ServerStart, DialogsStopTheirServerWhenTheyCloseAndShutdownStopsBoth) {
     app().shutdown();
     EXPECT_FALSE(app().upload.server.isRunning());
     EXPECT_FALSE(app().portal.server.isRunning());
+}
+
+// Wrong codes are shown where the code is: eight from one device lock that device out (the code
+// still pairs the others), 100 in all lock everyone out; "New code" starts the server again on a new
+// code, whose count starts again, and a device that was locked out pairs with it.
+TEST_F(ServerStart, ALockoutIsShownWithANewCodeThatPairsAgain) {
+    struct Case {
+        ServerStartTask task;
+        Modal dialog;
+        std::uint16_t port;
+        const char* screenshot;
+    };
+    for (const Case& c : {Case{ServerStartTask::SoundPage, Modal::Sound, AudioUploadServer::kPort, "sound_pairing_locked"},
+                          Case{ServerStartTask::PhotoPage, Modal::UploadPhoto, AudioUploadServer::kPort,
+                               "upload_photo_pairing_locked"},
+                          Case{ServerStartTask::BrandingPortal, Modal::CustomBranding, BrandingConfigServer::kPort,
+                               "custom_branding_pairing_locked"}}) {
+        SCOPED_TRACE(c.screenshot);
+        startOnLoopback(c.task);
+        app().modal = c.dialog;
+        step();  // the dialog starts to slide in
+        harness.advance(kDialogSlideMs + 50);
+        step();
+        const bool portal = c.task == ServerStartTask::BrandingPortal;
+        const auto code = [&] { return portal ? app().portal.code : app().upload.code; };
+        const auto lock = [&] { return portal ? app().portal.server.pairingLock() : app().upload.server.pairingLock(); };
+        const auto tryCode = [&](const std::string& guess, const std::string& from) {
+            return loopback::statusOf(loopback::exchange(
+                lan, c.port, "POST /api/connect HTTP/1.1\r\nAuthorization: Bearer " + guess + "\r\n\r\n", from));
+        };
+        const std::string wrong = code() == "000-000" ? "000-001" : "000-000";
+        const std::string codeLine = (portal ? app().portal.address + "   \xC2\xB7   Code " : "Code  ") + code();
+
+        harness.forgetDrawnTexts();
+        step();
+        EXPECT_EQ(harness.drawnTexts().count(codeLine), 1u);
+        EXPECT_EQ(harness.drawnTexts().count("New code"), 0u);
+
+        for (int i = 0; i < 8; ++i) tryCode(wrong, "127.0.0.9");
+        EXPECT_EQ(lock(), transfer::PairingLock::SomeAddresses);
+        harness.forgetDrawnTexts();
+        step();
+        auto texts = harness.drawnTexts();
+        EXPECT_EQ(texts.count("A device was locked out."), 1u);
+        EXPECT_EQ(texts.count(codeLine), 1u);
+        EXPECT_EQ(texts.count("New code"), 1u);
+        EXPECT_FALSE(harness.screenshot(std::string(c.screenshot) + "_one_device").empty());
+
+        for (int peer = 1; peer <= 12; ++peer) {
+            for (int i = 0; i < 8; ++i) tryCode(wrong, "127.0.1." + std::to_string(peer));
+        }
+        EXPECT_EQ(lock(), transfer::PairingLock::Everyone);
+        harness.forgetDrawnTexts();
+        step();
+        texts = harness.drawnTexts();
+        EXPECT_EQ(texts.count("Pairing locked after too many wrong codes."), 1u);
+        EXPECT_EQ(texts.count(codeLine), 0u);
+        EXPECT_FALSE(harness.screenshot(c.screenshot).empty());
+
+        // One click on "New code", in the middle of the pill each dialog puts it in.
+        const PanelRect panel = modalPanel(c.dialog, 1000, false);
+        const SDL_Point at = c.dialog == Modal::Sound         ? SDL_Point{panel.x + panel.w - 117, panel.y + 114}
+                             : c.dialog == Modal::UploadPhoto ? SDL_Point{panel.x + panel.w - 113, panel.y + 156}
+                                                              : SDL_Point{panel.x + 446, panel.y + 360};
+        harness.click(at.x, at.y);
+        step();
+        step();  // the start is announced
+        EXPECT_EQ(lock(), transfer::PairingLock::None);
+        EXPECT_EQ(tryCode(code(), "127.0.0.9"), "HTTP/1.1 200 OK");
+        app().closeModal();
+        step();
+    }
 }
 
 }  // namespace
