@@ -260,7 +260,7 @@ void App::linkGalleryAccount(const std::string& entered) {
         return;
     }
     std::vector<std::string> entries;
-    std::vector<std::uint8_t> material;
+    base::SecretBytes material;
     if (getDeviceMaterial(dataDir, material)) {
         entries = gallery_forms::linkHistory(dataDir, material, code, user.identity.publicIdentity);
     }

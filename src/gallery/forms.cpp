@@ -32,10 +32,10 @@ bool isJpegAvatar(const std::vector<std::uint8_t>& avatar) {
 }
 
 // The entries of a device material after its label, or nothing when it does not read as such.
-std::optional<std::vector<std::vector<std::uint8_t>>> materialEntries(const std::vector<std::uint8_t>& material) {
+std::optional<std::vector<base::SecretBytes>> materialEntries(const base::SecretBytes& material) {
     const std::size_t label = dulk::kDeviceMaterialLabel.size();
     if (material.size() < label) return std::nullopt;
-    std::vector<std::vector<std::uint8_t>> entries;
+    std::vector<base::SecretBytes> entries;
     std::size_t at = label;
     while (at < material.size()) {
         if (material.size() - at < 2) return std::nullopt;
@@ -129,13 +129,13 @@ std::vector<std::uint8_t> linkHistoryMessage(const std::string& code, const std:
     return message;
 }
 
-std::vector<std::vector<std::uint8_t>> candidateMaterials(const std::vector<std::uint8_t>& material) {
-    std::vector<std::vector<std::uint8_t>> candidates{material};
+std::vector<base::SecretBytes> candidateMaterials(const base::SecretBytes& material) {
+    std::vector<base::SecretBytes> candidates{material};
     const auto entries = materialEntries(material);
     if (!entries || entries->size() < 2 || entries->size() > 4) return candidates;
     const unsigned all = (1u << entries->size()) - 1;
     for (unsigned mask = 1; mask < all; ++mask) {
-        std::vector<std::uint8_t> candidate(dulk::kDeviceMaterialLabel.begin(), dulk::kDeviceMaterialLabel.end());
+        base::SecretBytes candidate(dulk::kDeviceMaterialLabel.begin(), dulk::kDeviceMaterialLabel.end());
         for (std::size_t i = 0; i < entries->size(); ++i) {
             if ((mask & (1u << i)) != 0) candidate.insert(candidate.end(), (*entries)[i].begin(), (*entries)[i].end());
         }
@@ -171,11 +171,11 @@ std::optional<std::string> historyEntry(dulk::SigningIdentity& identity, const s
     return hexEncode(identity.publicIdentity.publicKey) + hexEncode(signature);
 }
 
-std::vector<std::string> linkHistory(const std::string& folder, const std::vector<std::uint8_t>& material,
+std::vector<std::string> linkHistory(const std::string& folder, const base::SecretBytes& material,
                                      const std::string& code, const dulk::PublicIdentity& own) {
     const std::string ownFingerprint = dulk::identityFingerprint(own);
     const std::vector<std::uint8_t> message = linkHistoryMessage(code, ownFingerprint);
-    std::vector<std::vector<std::uint8_t>> candidates = candidateMaterials(material);
+    std::vector<base::SecretBytes> candidates = candidateMaterials(material);
     std::vector<std::string> entries;
     std::vector<std::string> taken;
 
@@ -190,12 +190,12 @@ std::vector<std::string> linkHistory(const std::string& folder, const std::vecto
             opened = loadEncryptedIdentity(folder + "/" + name, candidate, identity);
             if (opened) break;
             // A failed open may have left part of a secret behind.
-            sodium_memzero(&identity, sizeof identity);
+            identity.wipe();
         }
         if (opened) {
             if (auto signed_ = historyEntry(identity, message, ownFingerprint, taken)) entries.push_back(*signed_);
         }
-        sodium_memzero(&identity, sizeof identity);
+        identity.wipe();
     }
     for (auto& candidate : candidates) sodium_memzero(candidate.data(), candidate.size());
     return entries;

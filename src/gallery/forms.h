@@ -65,7 +65,7 @@ std::vector<std::uint8_t> linkHistoryMessage(const std::string& code, const std:
 // The device materials an earlier identity file may have been made with: the material itself, then,
 // when it holds two to four entries, the label with every non-empty proper subset of them, by bit
 // mask from 1 upwards.
-std::vector<std::vector<std::uint8_t>> candidateMaterials(const std::vector<std::uint8_t>& material);
+std::vector<base::SecretBytes> candidateMaterials(const base::SecretBytes& material);
 
 // An identity file name the link looks at: exactly 48 characters, "identity-v2-" ... ".bin".
 bool isLinkIdentityFileName(std::string_view name);
@@ -84,7 +84,7 @@ std::optional<std::string> historyEntry(dulk::SigningIdentity& identity, const s
 // The history entries of the account link: every other identity of this device in the folder, opened
 // with one of the candidate materials, signs the link message; at most 16, one per fingerprint. The
 // secret keys opened are wiped before it returns.
-std::vector<std::string> linkHistory(const std::string& folder, const std::vector<std::uint8_t>& material,
+std::vector<std::string> linkHistory(const std::string& folder, const base::SecretBytes& material,
                                      const std::string& code, const dulk::PublicIdentity& own);
 
 // Reads the signed temporary upload file whole and removes it, whatever happens. On failure, why:

@@ -74,8 +74,10 @@ bool writePrivateFile(const std::string& path, const std::vector<std::uint8_t>& 
     return close(fd) == 0 && ok;
 }
 
-std::vector<std::uint8_t> withSalt(const std::vector<std::uint8_t>& material, const std::uint8_t* salt) {
-    std::vector<std::uint8_t> input(material);
+base::SecretBytes withSalt(const base::SecretBytes& material, const std::uint8_t* salt) {
+    base::SecretBytes input;
+    input.reserve(material.size() + 16);
+    input.assign(material.begin(), material.end());
     input.insert(input.end(), salt, salt + 16);
     return input;
 }
@@ -101,7 +103,7 @@ std::vector<std::string> identityFileNames(const std::string& folder) {
     return names;
 }
 
-bool createIdentityFile(const std::string& folder, const std::vector<std::uint8_t>& material, const FileKey& legacyKey,
+bool createIdentityFile(const std::string& folder, const base::SecretBytes& material, const FileKey& legacyKey,
                         dulk::SigningIdentity& identity, std::string& path) {
     Salt salt{};
     dulk::SealNonce nonce{};
@@ -146,10 +148,11 @@ bool readProfileName(const std::string& folder, std::string& name) {
 
 }  // namespace
 
-bool getDeviceMaterial(const std::string& folder, std::vector<std::uint8_t>& material) {
+bool getDeviceMaterial(const std::string& folder, base::SecretBytes& material) {
     material.assign(dulk::kDeviceMaterialLabel.begin(), dulk::kDeviceMaterialLabel.end());
-    std::vector<std::uint8_t> secret;
+    base::SecretBytes secret;
     if (!desktop::deviceSecret(folder, secret)) return false;
+    material.reserve(material.size() + 2 + secret.size());
     material.push_back(6);
     material.push_back(static_cast<std::uint8_t>(secret.size()));
     material.insert(material.end(), secret.begin(), secret.end());
@@ -157,11 +160,11 @@ bool getDeviceMaterial(const std::string& folder, std::vector<std::uint8_t>& mat
     return true;
 }
 
-bool getDeviceMaterial(std::vector<std::uint8_t>& material) {
+bool getDeviceMaterial(base::SecretBytes& material) {
     return getDeviceMaterial(desktop::dataDirectory(), material);
 }
 
-bool loadEncryptedIdentity(const std::string& path, const std::vector<std::uint8_t>& material,
+bool loadEncryptedIdentity(const std::string& path, const base::SecretBytes& material,
                            dulk::SigningIdentity& identity) {
     std::vector<std::uint8_t> file;
     if (!readSmallFile(path, file) || file.size() != kIdentityFileSize) return false;
@@ -189,7 +192,7 @@ bool loadEncryptedIdentity(const std::string& path, const std::vector<std::uint8
 }
 
 bool loadIdentityFiles(const std::string& folder, LoadedIdentity& result, std::string& logLine) {
-    std::vector<std::uint8_t> material;
+    base::SecretBytes material;
     if (!getDeviceMaterial(folder, material)) {
         sodium_memzero(material.data(), material.size());
         logLine = "identity: no console-specific device identifier is available";
@@ -210,7 +213,7 @@ bool loadIdentityFiles(const std::string& folder, LoadedIdentity& result, std::s
             identity = candidate;
             found = true;
         }
-        sodium_memzero(&candidate, sizeof candidate);
+        candidate.wipe();
         if (found) break;
     }
 
@@ -232,12 +235,12 @@ bool loadIdentityFiles(const std::string& folder, LoadedIdentity& result, std::s
             identity = readBack;
             keysMatch = true;
         }
-        sodium_memzero(&readBack, sizeof readBack);
+        readBack.wipe();
     }
     sodium_memzero(material.data(), material.size());
     sodium_memzero(legacyKey.data(), legacyKey.size());
     if (!failure.empty()) {
-        sodium_memzero(&identity, sizeof identity);
+        identity.wipe();
         logLine = failure;
         return false;
     }
@@ -250,6 +253,6 @@ bool loadIdentityFiles(const std::string& folder, LoadedIdentity& result, std::s
     result.wkid = dulk::deriveWkid(identity.publicIdentity);
     result.nicknameRead = nicknameRead;
     if (nicknameRead) result.nickname = nickname;
-    sodium_memzero(&identity, sizeof identity);
+    identity.wipe();
     return true;
 }

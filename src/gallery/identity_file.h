@@ -12,13 +12,13 @@
 
 // The device material (label, a 6, the secret's length, the device secret of the folder). False when
 // the device secret cannot be had; the vector then holds only the label.
-bool getDeviceMaterial(const std::string& folder, std::vector<std::uint8_t>& material);
+bool getDeviceMaterial(const std::string& folder, base::SecretBytes& material);
 // The same for the data folder of desktop::dataDirectory.
-bool getDeviceMaterial(std::vector<std::uint8_t>& material);
+bool getDeviceMaterial(base::SecretBytes& material);
 
 // Opens one identity file with the material. False when it is absent, malformed, made for another
 // device or account, or damaged; the identity may then be partly overwritten.
-bool loadEncryptedIdentity(const std::string& path, const std::vector<std::uint8_t>& material,
+bool loadEncryptedIdentity(const std::string& path, const base::SecretBytes& material,
                            dulk::SigningIdentity& identity);
 
 struct LoadedIdentity {

@@ -57,7 +57,7 @@ std::string identityFingerprint(const PublicIdentity& identity) {
     return base::hexText(digest.data(), digest.size(), false);
 }
 
-std::array<std::uint8_t, 16> deriveDeviceTag(const std::vector<std::uint8_t>& material) {
+std::array<std::uint8_t, 16> deriveDeviceTag(std::span<const std::uint8_t> material) {
     Sha256 hash;
     feed(hash, kDeviceTagLabel);
     hash.update(material.data(), material.size());
@@ -67,7 +67,7 @@ std::array<std::uint8_t, 16> deriveDeviceTag(const std::vector<std::uint8_t>& ma
     return tag;
 }
 
-std::array<std::uint8_t, 32> deriveDeviceWrapKey(const std::vector<std::uint8_t>& material,
+std::array<std::uint8_t, 32> deriveDeviceWrapKey(std::span<const std::uint8_t> material,
                                                  const std::array<std::uint8_t, 16>& salt) {
     Sha256 hash;
     feed(hash, kWrapKeyLabel);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,8 @@ std::string deriveWkid(const PublicIdentity& identity);
 // 64 lower-case hex digits naming the public key; empty when the identity is absent.
 std::string identityFingerprint(const PublicIdentity& identity);
 
-std::array<std::uint8_t, 16> deriveDeviceTag(const std::vector<std::uint8_t>& material);
-std::array<std::uint8_t, 32> deriveDeviceWrapKey(const std::vector<std::uint8_t>& material,
+std::array<std::uint8_t, 16> deriveDeviceTag(std::span<const std::uint8_t> material);
+std::array<std::uint8_t, 32> deriveDeviceWrapKey(std::span<const std::uint8_t> material,
                                                  const std::array<std::uint8_t, 16>& salt);
 
 }  // namespace dulk

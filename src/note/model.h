@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/secret_memory.h"
+
 namespace dulk {
 
 inline constexpr int kCanvasWidth = 640;
@@ -30,8 +32,15 @@ struct PublicIdentity {
 
 struct SigningIdentity {
     PublicIdentity publicIdentity{};
-    std::array<std::uint8_t, 64> secretKey{};  // Ed25519 seed followed by the public key
-    std::array<std::uint8_t, 32> fileKey{};    // key of the legacy keyed trailer
+    base::SecretArray<64> secretKey;         // Ed25519 seed followed by the public key, kept out of cores
+    std::array<std::uint8_t, 32> fileKey{};  // key of the legacy keyed trailer
+
+    // Zeroes every key; the secret key's memory stays its own.
+    void wipe() {
+        secretKey.wipe();
+        base::wipe(fileKey.data(), fileKey.size());
+        publicIdentity = {};
+    }
 };
 
 struct Metadata {

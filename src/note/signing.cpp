@@ -42,16 +42,14 @@ bool createSigningIdentity(const DeviceTag& deviceTag, SigningIdentity& identity
     }
     // Built aside so that a failed call leaves the caller's identity as it was.
     std::array<std::uint8_t, 32> publicKey{};
-    std::array<std::uint8_t, 64> secretKey{};
+    base::SecretArray<64> secretKey;
     if (crypto_sign_keypair(publicKey.data(), secretKey.data()) != 0) {
-        sodium_memzero(secretKey.data(), secretKey.size());
         error = kCreateFailed;
         return false;
     }
     identity.publicIdentity.publicKey = publicKey;
     identity.publicIdentity.deviceTag = deviceTag;
     identity.secretKey = secretKey;
-    sodium_memzero(secretKey.data(), secretKey.size());
     error.clear();
     return true;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/secret_memory.h"
+
 struct SDL_Window;
 struct SDL_Surface;
 
@@ -56,7 +58,7 @@ bool importAudio(const std::string& path, int maxSeconds, std::vector<std::int16
                  std::string& error);
 
 // The 32-byte secret of this machine and account, kept sealed in folder/"windows-device.dat".
-bool deviceSecret(const std::string& folder, std::vector<std::uint8_t>& secret);
+bool deviceSecret(const std::string& folder, base::SecretBytes& secret);
 
 // Bytes an unprivileged user may still write on the file system that holds path.
 bool freeSpace(const std::string& path, std::uint64_t& available);

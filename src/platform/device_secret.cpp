@@ -63,7 +63,7 @@ std::array<std::uint8_t, 32> ownSealKey() {
     return deviceSealKey(machineId(), static_cast<unsigned>(getuid()));
 }
 
-bool openExisting(const std::string& path, std::vector<std::uint8_t>& secret) {
+bool openExisting(const std::string& path, base::SecretBytes& secret) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
@@ -75,7 +75,7 @@ bool openExisting(const std::string& path, std::vector<std::uint8_t>& secret) {
     if (!read || blob.size() < kNonceSize + kMacSize) return false;
 
     std::array<std::uint8_t, 32> key = ownSealKey();
-    std::vector<std::uint8_t> plain(blob.size() - kNonceSize - kMacSize);
+    base::SecretBytes plain(blob.size() - kNonceSize - kMacSize);
     const bool opened = crypto_secretbox_open_easy(plain.data(), blob.data() + kNonceSize, blob.size() - kNonceSize,
                                                    blob.data(), key.data()) == 0;
     sodium_memzero(key.data(), key.size());
@@ -85,8 +85,8 @@ bool openExisting(const std::string& path, std::vector<std::uint8_t>& secret) {
     return exact;
 }
 
-bool createNew(const std::string& path, std::vector<std::uint8_t>& secret) {
-    std::vector<std::uint8_t> fresh(kSecretSize);
+bool createNew(const std::string& path, base::SecretBytes& secret) {
+    base::SecretBytes fresh(kSecretSize);
     std::vector<std::uint8_t> blob;
     std::array<std::uint8_t, 32> key = ownSealKey();
     bool ok = randomBytes(fresh.data(), fresh.size()) && sealDeviceBlob(key, fresh, blob);
@@ -134,7 +134,7 @@ std::array<std::uint8_t, 32> deviceSealKey(std::string_view machine, unsigned us
     return key;
 }
 
-bool sealDeviceBlob(const std::array<std::uint8_t, 32>& key, const std::vector<std::uint8_t>& plain,
+bool sealDeviceBlob(const std::array<std::uint8_t, 32>& key, std::span<const std::uint8_t> plain,
                     std::vector<std::uint8_t>& blob) {
     if (!sodiumReady()) return false;
     std::vector<std::uint8_t> sealed(kNonceSize + kMacSize + plain.size());
@@ -146,7 +146,7 @@ bool sealDeviceBlob(const std::array<std::uint8_t, 32>& key, const std::vector<s
     return true;
 }
 
-bool deviceSecret(const std::string& folder, std::vector<std::uint8_t>& secret) {
+bool deviceSecret(const std::string& folder, base::SecretBytes& secret) {
     if (!sodiumReady()) return false;
     const std::string path = folder.empty() ? std::string(kFileName) : folder + "/" + kFileName;
     struct stat info {};

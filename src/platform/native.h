@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,13 +89,13 @@ bool importAudioBytes(const std::uint8_t* bytes, std::size_t size, int maxSecond
                       bool& truncated, std::string& error);
 
 // --- device secret
-bool deviceSecret(const std::string& folder, std::vector<std::uint8_t>& secret);
+bool deviceSecret(const std::string& folder, base::SecretBytes& secret);
 // The machine id text (first of /etc/machine-id and /var/lib/dbus/machine-id), empty when neither reads.
 std::string machineId();
 // The sealing key of the secret file: bound to the machine id and the user id.
 std::array<std::uint8_t, 32> deviceSealKey(std::string_view machineId, unsigned userId);
 // The secret file's content: a fresh nonce followed by the secret box of plain under key.
-bool sealDeviceBlob(const std::array<std::uint8_t, 32>& key, const std::vector<std::uint8_t>& plain,
+bool sealDeviceBlob(const std::array<std::uint8_t, 32>& key, std::span<const std::uint8_t> plain,
                     std::vector<std::uint8_t>& blob);
 
 }  // namespace desktop::native

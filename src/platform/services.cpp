@@ -92,7 +92,7 @@ bool importAudio(const std::string& path, int maxSeconds, std::vector<std::int16
     return services().importAudio(path, maxSeconds, samples, truncated, error);
 }
 
-bool deviceSecret(const std::string& folder, std::vector<std::uint8_t>& secret) {
+bool deviceSecret(const std::string& folder, base::SecretBytes& secret) {
     return services().deviceSecret(folder, secret);
 }
 

@@ -24,7 +24,7 @@ struct Services {
     SDL_Surface* (*capturePhoto)(std::string& error);
     bool (*importAudio)(const std::string& path, int maxSeconds, std::vector<std::int16_t>& samples,
                         bool& truncated, std::string& error);
-    bool (*deviceSecret)(const std::string& folder, std::vector<std::uint8_t>& secret);
+    bool (*deviceSecret)(const std::string& folder, base::SecretBytes& secret);
     bool (*freeSpace)(const std::string& path, std::uint64_t& available);
     bool (*boundedRequest)(const std::string& host, const std::string& method, const std::string& path,
                            const std::string& headers, const std::vector<std::uint8_t>& body,

@@ -144,15 +144,15 @@ TEST(LinkHistoryMessage, IsLabelZeroCodeZeroFingerprint) {
     EXPECT_EQ(std::string(message.begin() + 43, message.end()), own);
 }
 
-std::vector<std::uint8_t> materialOf(const std::vector<std::vector<std::uint8_t>>& entries) {
-    std::vector<std::uint8_t> material(dulk::kDeviceMaterialLabel.begin(), dulk::kDeviceMaterialLabel.end());
+base::SecretBytes materialOf(const std::vector<std::vector<std::uint8_t>>& entries) {
+    base::SecretBytes material(dulk::kDeviceMaterialLabel.begin(), dulk::kDeviceMaterialLabel.end());
     for (const auto& e : entries) material.insert(material.end(), e.begin(), e.end());
     return material;
 }
 
 TEST(CandidateMaterials, OneEntryIsItsOwnOnlyCandidate) {
     const auto material = materialOf({{6, 3, 1, 2, 3}});
-    EXPECT_EQ(candidateMaterials(material), std::vector<std::vector<std::uint8_t>>{material});
+    EXPECT_EQ(candidateMaterials(material), std::vector<base::SecretBytes>{material});
 }
 
 TEST(CandidateMaterials, ThreeEntriesAddTheSixProperSubsetsByBitMask) {
@@ -215,8 +215,8 @@ protected:
         for (const auto& name : before) std::filesystem::rename(temp_.file(name + ".aside"), temp_.file(name));
         return loaded.identity.publicIdentity;
     }
-    std::vector<std::uint8_t> material() const {
-        std::vector<std::uint8_t> m;
+    base::SecretBytes material() const {
+        base::SecretBytes m;
         EXPECT_TRUE(getDeviceMaterial(folder(), m));
         return m;
     }

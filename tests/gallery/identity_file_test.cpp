@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <sodium.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -9,9 +15,11 @@
 
 #include "gallery/identity_file.h"
 #include "note/ids.h"
+#include "note/signing.h"
 #include "platform/native.h"
 #include "platform/services.h"
 #include "support/file_bytes.h"
+#include "support/memory_map.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -107,7 +115,7 @@ TEST_F(IdentityFiles, OfTwoFilesOfThisDeviceTheFirstByNameIsUsed) {
     const auto names = identityFiles();
     ASSERT_EQ(names.size(), 2u);
 
-    std::vector<std::uint8_t> material;
+    base::SecretBytes material;
     ASSERT_TRUE(getDeviceMaterial(folder(), material));
     dulk::SigningIdentity expected{};
     ASSERT_TRUE(loadEncryptedIdentity(temp_.file(names[0]), material, expected));
@@ -118,7 +126,7 @@ TEST_F(IdentityFiles, DamagedFilesArePassedOverAndLeftInPlace) {
     start();
     const std::string good = identityFiles()[0];
     const std::vector<std::uint8_t> file = readFileBytes(temp_.file(good));
-    std::vector<std::uint8_t> material;
+    base::SecretBytes material;
     ASSERT_TRUE(getDeviceMaterial(folder(), material));
 
     struct Damage {
@@ -211,7 +219,7 @@ bool refuseRandom(void*, std::uint64_t) {
 }
 
 TEST_F(IdentityFiles, WithoutRandomBytesNoIdentityIsMade) {
-    std::vector<std::uint8_t> material;
+    base::SecretBytes material;
     ASSERT_TRUE(getDeviceMaterial(folder(), material));  // the device secret exists before the failure
     desktop::Services table{};
     table.randomBytes = refuseRandom;
@@ -224,16 +232,71 @@ TEST_F(IdentityFiles, WithoutRandomBytesNoIdentityIsMade) {
 }
 
 TEST_F(IdentityFiles, DeviceMaterialIsTheLabelASixTheLengthAndTheSecret) {
-    std::vector<std::uint8_t> material;
+    base::SecretBytes material;
     ASSERT_TRUE(getDeviceMaterial(folder(), material));
     ASSERT_EQ(material.size(), 68u);
     EXPECT_EQ(std::string(material.begin(), material.begin() + 34),
               std::string("tamberlino.device-material-key.v1\0", 34));
     EXPECT_EQ(material[34], 6);
     EXPECT_EQ(material[35], 32);
-    std::vector<std::uint8_t> secret;
+    base::SecretBytes secret;
     ASSERT_TRUE(desktop::native::deviceSecret(folder(), secret));
     EXPECT_TRUE(std::equal(secret.begin(), secret.end(), material.begin() + 36));
+}
+
+// A crash after the identity was opened and used to sign leaves neither the signing seed nor the
+// device secret in the core, while bytes in ordinary memory are there (so the core is whole and the
+// search finds what it holds).
+TEST_F(IdentityFiles, TheCoreOfACrashHoldsNoSigningSeedOrDeviceSecret) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps cores off";
+#endif
+    // The opened key lives in memory the kernel leaves out of cores.
+    {
+        const LoadedIdentity opened = start();
+        const std::vector<std::string> flags = testsupport::mappingFlags(opened.identity.secretKey.data());
+        EXPECT_NE(std::find(flags.begin(), flags.end(), "dd"), flags.end());
+    }
+    base::SecretBytes deviceSecret;
+    ASSERT_TRUE(desktop::native::deviceSecret(folder(), deviceSecret));
+    testsupport::TempFolder cores;
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(channel[0]);
+        auto* loaded = new LoadedIdentity;  // on the heap, as the program keeps it
+        std::string line;
+        dulk::Signature signature{};
+        std::string error;
+        auto* canary = new std::vector<std::uint8_t>(32);
+        randombytes_buf(canary->data(), canary->size());
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        if (!loadIdentityFiles(folder(), *loaded, line) || !dulk::signMessage(loaded->identity, "m", 1, signature, error) ||
+            write(channel[1], loaded->identity.secretKey.data(), 32) != 32 || write(channel[1], canary->data(), 32) != 32 ||
+            setrlimit(RLIMIT_CORE, &unlimited) != 0 || chdir(cores.path().c_str()) != 0) {
+            _exit(2);
+        }
+        signal(SIGABRT, SIG_DFL);
+        abort();
+    }
+    close(channel[1]);
+    std::vector<unsigned char> seed(32);
+    std::vector<unsigned char> canary(32);
+    const bool told = read(channel[0], seed.data(), 32) == 32 && read(channel[0], canary.data(), 32) == 32;
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(told && WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+    const std::string core = testsupport::corePath(cores.path().string(), child);
+    if (!WCOREDUMP(status) || core.empty() || !std::filesystem::exists(core)) {
+        GTEST_SKIP() << "this machine writes no core files here";
+    }
+    EXPECT_TRUE(testsupport::fileContains(core, canary));
+    EXPECT_FALSE(testsupport::fileContains(core, seed));
+    EXPECT_FALSE(testsupport::fileContains(core, {deviceSecret.begin(), deviceSecret.end()}));
+    sodium_memzero(seed.data(), seed.size());
 }
 
 }  // namespace

@@ -109,15 +109,17 @@ TEST(Identity, AbsentIdentityHasNoWkidAndNoFingerprint) {
 
 TEST(DeriveDeviceTag, MatchesGoldenValues) {
     EXPECT_EQ(hex(dulk::deriveDeviceTag({})), "3883eff77860ae29268d029c2dd7b770");
-    const std::string material = "machine-material";
-    EXPECT_EQ(hex(dulk::deriveDeviceTag({material.begin(), material.end()})), "0a0238e8d899fc2b388172e9cecb1a21");
+    const std::string text = "machine-material";
+    const std::vector<std::uint8_t> material(text.begin(), text.end());
+    EXPECT_EQ(hex(dulk::deriveDeviceTag(material)), "0a0238e8d899fc2b388172e9cecb1a21");
 }
 
 TEST(DeriveDeviceWrapKey, MatchesGoldenValues) {
     std::array<std::uint8_t, 16> salt{};
     for (int i = 0; i < 16; ++i) salt[i] = static_cast<std::uint8_t>(0x10 + i);
-    const std::string material = "machine-material";
-    EXPECT_EQ(hex(dulk::deriveDeviceWrapKey({material.begin(), material.end()}, salt)),
+    const std::string text = "machine-material";
+    const std::vector<std::uint8_t> material(text.begin(), text.end());
+    EXPECT_EQ(hex(dulk::deriveDeviceWrapKey(material, salt)),
               "83c4430e668edc6d5200ec87466051b00cff7ceb459ee40a9eef4d94b7e54062");
     EXPECT_EQ(hex(dulk::deriveDeviceWrapKey({}, salt)),
               "2218a9c1df1af920d5f8847ca060b2ab4c307ef72dfd18fbcbaa968185f47ad5");

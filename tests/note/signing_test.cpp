@@ -160,7 +160,7 @@ TEST_F(SealedSecret, WrongKeyNonceOrAnyChangedByteIsRefused) {
         std::string error;
         const bool ok = dulk::unsealSigningSecret(block, k, n, target, error);
         return !ok && error == "identity key cannot be opened on this console" && target.fileKey[0] == 5 &&
-               target.secretKey == std::array<std::uint8_t, 64>{};
+               std::all_of(target.secretKey.begin(), target.secretKey.end(), [](std::uint8_t b) { return b == 0; });
     };
     EXPECT_TRUE(refused(sealed, otherKey, nonce));
     EXPECT_TRUE(refused(sealed, key, otherNonce));

@@ -26,7 +26,7 @@ protected:
     // A file that stays exactly as it was after a refused call.
     void expectRefusedAndKept(const std::vector<std::uint8_t>& content) {
         ASSERT_TRUE(writeFileBytes(file(), content));
-        std::vector<std::uint8_t> secret;
+        base::SecretBytes secret;
         EXPECT_FALSE(deviceSecret(temp_.path().string(), secret));
         EXPECT_TRUE(secret.empty());
         EXPECT_EQ(readFileBytes(file()), content);
@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(DeviceSecret, FirstCallCreatesAPrivateFileAndLaterCallsReadTheSameSecret) {
-    std::vector<std::uint8_t> first, second;
+    base::SecretBytes first, second;
     ASSERT_TRUE(deviceSecret(temp_.path().string(), first));
     ASSERT_EQ(first.size(), 32u);
     struct stat info {};
@@ -70,9 +70,9 @@ TEST_F(DeviceSecret, OnlyExactly32SealedBytesAreAccepted) {
     std::vector<std::uint8_t> blob;
     ASSERT_TRUE(desktop::native::sealDeviceBlob(ownKey(), std::vector<std::uint8_t>(32, 5), blob));
     ASSERT_TRUE(writeFileBytes(file(), blob));
-    std::vector<std::uint8_t> secret;
+    base::SecretBytes secret;
     ASSERT_TRUE(deviceSecret(temp_.path().string(), secret));
-    EXPECT_EQ(secret, std::vector<std::uint8_t>(32, 5));
+    EXPECT_EQ(secret, base::SecretBytes(32, 5));
     blob[blob.size() - 1] ^= 1;
     expectRefusedAndKept(blob);
 }
@@ -83,7 +83,7 @@ TEST_F(DeviceSecret, EmptyAndOversizedFilesAreRefusedAndKept) {
 }
 
 TEST_F(DeviceSecret, AMissingFolderGivesFalseAndLeavesNothing) {
-    std::vector<std::uint8_t> secret;
+    base::SecretBytes secret;
     EXPECT_FALSE(deviceSecret(temp_.file("absent"), secret));
     EXPECT_TRUE(secret.empty());
     EXPECT_FALSE(std::filesystem::exists(temp_.file("absent")));

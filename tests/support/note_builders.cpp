@@ -33,7 +33,7 @@ dulk::SigningIdentity fixedIdentity(std::uint8_t seed) {
     std::array<std::uint8_t, crypto_sign_SEEDBYTES> seedBytes;
     seedBytes.fill(seed);
     crypto_sign_seed_keypair(identity.publicIdentity.publicKey.data(), identity.secretKey.data(), seedBytes.data());
-    identity.publicIdentity.deviceTag = dulk::deriveDeviceTag({seed, 0x7A});
+    identity.publicIdentity.deviceTag = dulk::deriveDeviceTag(std::array<std::uint8_t, 2>{seed, 0x7A});
     identity.fileKey.fill(static_cast<std::uint8_t>(seed ^ 0xA5));
     return identity;
 }
