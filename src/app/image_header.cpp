@@ -1,5 +1,6 @@
 #include "app/image_header.h"
 
+#include <SDL_image.h>
 #include <SDL_rwops.h>
 
 #include <algorithm>
@@ -167,29 +168,64 @@ bool tiffSize(Reader& in, std::int64_t& w, std::int64_t& h) {
     return true;
 }
 
-}  // namespace
+using Decoder = SDL_Surface* (*)(SDL_RWops*);
 
-bool imageDeclaredSize(SDL_RWops* stream, std::int64_t& width, std::int64_t& height) {
-    if (stream == nullptr) return false;
+// SDL_image's decoder of the format the header names and its declared size; null when none is found.
+Decoder declaredImage(SDL_RWops* stream, std::int64_t& width, std::int64_t& height) {
+    if (stream == nullptr) return nullptr;
     const Sint64 start = SDL_RWtell(stream);
-    if (start < 0) return false;
+    if (start < 0) return nullptr;
     Reader in(stream, start);
     std::uint8_t magic[12] = {};
+    Decoder decoder = nullptr;
     bool found = false;
     std::int64_t w = 0;
     std::int64_t h = 0;
     if (in.read(0, magic, 4)) {
         in.read(0, magic, sizeof magic);  // shorter files still have their first four bytes
-        if (std::memcmp(magic, "\x89PNG", 4) == 0) found = pngSize(in, w, h);
-        else if (magic[0] == 0xFF && magic[1] == 0xD8) found = jpegSize(in, w, h);
-        else if (std::memcmp(magic, "GIF8", 4) == 0) found = gifSize(in, w, h);
-        else if (magic[0] == 'B' && magic[1] == 'M') found = bmpSize(in, w, h);
-        else if (std::memcmp(magic, "RIFF", 4) == 0) found = webpSize(in, w, h);
-        else if (std::memcmp(magic, "II*\0", 4) == 0 || std::memcmp(magic, "MM\0*", 4) == 0) found = tiffSize(in, w, h);
+        if (std::memcmp(magic, "\x89PNG", 4) == 0) {
+            decoder = IMG_LoadPNG_RW;
+            found = pngSize(in, w, h);
+        } else if (magic[0] == 0xFF && magic[1] == 0xD8) {
+            decoder = IMG_LoadJPG_RW;
+            found = jpegSize(in, w, h);
+        } else if (std::memcmp(magic, "GIF8", 4) == 0) {
+            decoder = IMG_LoadGIF_RW;
+            found = gifSize(in, w, h);
+        } else if (magic[0] == 'B' && magic[1] == 'M') {
+            decoder = IMG_LoadBMP_RW;
+            found = bmpSize(in, w, h);
+        } else if (std::memcmp(magic, "RIFF", 4) == 0) {
+            decoder = IMG_LoadWEBP_RW;
+            found = webpSize(in, w, h);
+        } else if (std::memcmp(magic, "II*\0", 4) == 0 || std::memcmp(magic, "MM\0*", 4) == 0) {
+            decoder = IMG_LoadTIF_RW;
+            found = tiffSize(in, w, h);
+        }
     }
     SDL_RWseek(stream, start, RW_SEEK_SET);
-    if (!found) return false;
+    if (!found) return nullptr;
     width = w;
     height = h;
-    return true;
+    return decoder;
+}
+
+}  // namespace
+
+bool imageDeclaredSize(SDL_RWops* stream, std::int64_t& width, std::int64_t& height) {
+    return declaredImage(stream, width, height) != nullptr;
+}
+
+SDL_Surface* loadDeclaredImage(SDL_RWops* stream) {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    const Decoder decoder = declaredImage(stream, width, height);
+    if (decoder == nullptr) {
+        if (stream != nullptr) SDL_RWclose(stream);
+        return nullptr;
+    }
+    // The format's own decoder: IMG_Load_RW, even given a type, would guess from the content again.
+    SDL_Surface* surface = decoder(stream);
+    SDL_RWclose(stream);
+    return surface;
 }

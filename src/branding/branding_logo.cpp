@@ -32,12 +32,13 @@ SDL_Texture* App::loadBrandingLogo(const std::string& path) {
     // A small file can declare a huge picture: refuse it by its header before the decoder allocates.
     std::int64_t declaredWidth = 0;
     std::int64_t declaredHeight = 0;
-    if (imageDeclaredSize(stream, declaredWidth, declaredHeight) &&
-        (declaredWidth > kMaxLogoSide || declaredHeight > kMaxLogoSide)) {
+    const bool declared = imageDeclaredSize(stream, declaredWidth, declaredHeight);
+    if (declared && (declaredWidth > kMaxLogoSide || declaredHeight > kMaxLogoSide)) {
         SDL_RWclose(stream);
         return nullptr;
     }
-    SDL_Surface* surface = IMG_Load_RW(stream, 1);
+    // A declared size holds only for the decoder of that format.
+    SDL_Surface* surface = declared ? loadDeclaredImage(stream) : IMG_Load_RW(stream, 1);
     if (surface == nullptr) return nullptr;
     if (surface->w < 1 || surface->w > kMaxLogoSide || surface->h < 1 || surface->h > kMaxLogoSide) {
         SDL_FreeSurface(surface);

@@ -76,7 +76,7 @@ void App::importPhotoFile(const std::string& path) {
         setToast(kUnloadable);
         return;
     }
-    previewDesktopPhoto(IMG_Load_RW(stream, 1), false);
+    previewDesktopPhoto(loadDeclaredImage(stream), false);
 }
 
 void App::startDesktopCamera() {

@@ -38,7 +38,7 @@ SDL_Surface* decode(const std::vector<std::uint8_t>& bytes, std::string& error) 
         return nullptr;
     }
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* surface = stream != nullptr ? IMG_Load_RW(stream, 1) : nullptr;
+    SDL_Surface* surface = loadDeclaredImage(stream);
     if (surface == nullptr) error = SDL_GetError();
     return surface;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <cstdint>
 #include <string>
@@ -99,6 +100,53 @@ TEST(ImageHeader, UnknownCutShortOrSizelessHeadersAreRefusedWithOutputsUntouched
         EXPECT_EQ(w, -7);
         EXPECT_EQ(h, -7);
     }
+}
+
+}  // namespace
+
+namespace {
+
+SDL_Surface* loadBytes(const std::string& bytes, bool typed) {
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    return typed ? loadDeclaredImage(stream) : IMG_Load_RW(stream, 1);
+}
+
+// A WebP header naming 257 x 257 with SVG text before any zero byte: SDL_image's own guess takes it
+// for SVG and draws it at the size the text asks, past the size that was checked.
+TEST(LoadDeclaredImage, DecodesOnlyAsTheFormatTheHeaderNames) {
+    const std::string svg = " <svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">"
+                            "<rect width=\"400\" height=\"300\" fill=\"red\"/></svg>";
+    const std::string webp = "RIFFpppp" "WEBP" "VP8 " "````" "PPP" "\x9d\x01\x2a" "\x01\x01\x01\x01" + svg;
+    std::int64_t w = 0;
+    std::int64_t h = 0;
+    SDL_RWops* stream = SDL_RWFromConstMem(webp.data(), static_cast<int>(webp.size()));
+    ASSERT_TRUE(imageDeclaredSize(stream, w, h));
+    SDL_RWclose(stream);
+    EXPECT_EQ(w, 257);
+    EXPECT_EQ(h, 257);
+    if (SDL_Surface* guessed = loadBytes(webp, false)) {
+        EXPECT_EQ(guessed->w, 400);  // the fault: drawn as SVG
+        SDL_FreeSurface(guessed);
+    }
+    SDL_Surface* typed = loadBytes(webp, true);
+    EXPECT_TRUE(typed == nullptr || (typed->w <= w && typed->h <= h));
+    SDL_FreeSurface(typed);
+
+    // A real WebP from an independent encoder still decodes, at its size.
+    testsupport::TempFolder folder;
+    const std::string path = folder.file("real.webp");
+    const std::string script = "import sys; from PIL import Image; Image.new('RGB', (5, 3), (9, 80, 200)).save(sys.argv[1], 'WEBP')";
+    std::string output;
+    ASSERT_EQ(testsupport::runCommand(std::string(TEST_PYTHON) + " -c " + testsupport::shellQuote(script) + " " +
+                                          testsupport::shellQuote(path),
+                                      output),
+              0);
+    SDL_Surface* real = loadDeclaredImage(SDL_RWFromFile(path.c_str(), "rb"));
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real->w, 5);
+    EXPECT_EQ(real->h, 3);
+    SDL_FreeSurface(real);
+    EXPECT_EQ(loadDeclaredImage(nullptr), nullptr);
 }
 
 }  // namespace
