@@ -1,16 +1,14 @@
 // The transfer page's uploads into the open note: a sound is installed in its track within the
 // frame; a photo starts the layer conversion and keeps the server's slot taken until it ends.
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 
 #include "app/app.h"
 #include "base/paths.h"
+#include "editor/photo_transfer.h"
 
 namespace {
 
 constexpr int kPhotoSlot = 4;
-constexpr std::size_t kTransferPhotoBytes = 600 * 360 * 4;
 constexpr const char* kLocked = "That Tamberlino is locked.";
 
 bool locked(const App& app) { return app.note.open && app.note.document.metadata.locked; }
@@ -29,33 +27,6 @@ void consumeSound(App& app, int slot) {
     else app.upload.status = "That WAV could not be added. Check its duration and format.";
 }
 
-// The photo file, exactly 864,000 bytes, into pixels.
-bool readPhotoPixels(const std::string& path, std::vector<std::uint8_t>& pixels) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == static_cast<long>(kTransferPhotoBytes) &&
-              std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        pixels.resize(kTransferPhotoBytes);
-        ok = std::fread(pixels.data(), 1, pixels.size(), file) == pixels.size();
-    }
-    std::fclose(file);
-    return ok;
-}
-
-// The layer from the first of the six option lines; -1 when the file is missing or short.
-int readPhotoLayer(const std::string& path) {
-    std::ifstream options(path, std::ios::binary);
-    if (!options) return -1;
-    std::string first;
-    std::string line;
-    for (int i = 0; i < 6; ++i) {
-        if (!std::getline(options, line)) return -1;
-        if (i == 0) first = line;
-    }
-    return std::atoi(first.c_str());
-}
-
 void consumePhoto(App& app) {
     if (app.photo.converting) return;  // the slot waits for the running conversion
     const std::string pixelsPath = base::join(app.importDir, "photo-transfer.rgba");
@@ -63,8 +34,7 @@ void consumePhoto(App& app) {
     const bool usable = app.note.open && app.editor.frame < app.note.document.frames.size();
     const bool refused = usable && locked(app);
     int layer = -1;
-    if (usable && !refused && readPhotoPixels(pixelsPath, app.photo.pixels)) layer = readPhotoLayer(optionsPath);
-    if (layer < 0 || layer > 3) {
+    if (!usable || refused || !editor::readTransferPhoto(pixelsPath, optionsPath, app.photo.pixels, layer)) {
         // Nothing of a refused photo stays behind, on disk or in memory.
         app.photo.pixels.clear();
         app.photo.pixels.shrink_to_fit();

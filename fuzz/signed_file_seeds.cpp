@@ -47,7 +47,7 @@ bool writeSeed(const std::string& folder, const std::string& name, fuzzing::Form
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+        std::fprintf(stderr, "usage: signed_file_seeds FOLDER\n");
         return 2;
     }
     const std::string folder = argv[1];
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> tracks;
     std::string error;
     if (!dulk::serialize(seedNote(false), plain, error) || !dulk::serialize(seedNote(true), tracks, error)) {
-        std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
+        std::fprintf(stderr, "signed_file_seeds: %s\n", error.c_str());
         return 1;
     }
     std::vector<std::uint8_t> version1 = plain;
