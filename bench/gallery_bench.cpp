@@ -107,3 +107,62 @@ static void BM_ReadLargestRoom(benchmark::State& state) {
     reportPeak(state, body.size());
 }
 BENCHMARK(BM_ReadLargestRoom)->Unit(benchmark::kMillisecond);
+
+// ---- replies shaped to make the readers split far more than they use: each must stay well under 2 s
+
+namespace {
+
+// The line `head` followed by TAB-separated one-character fields until it is `bytes` long.
+std::string widenedTo(const std::string& head, std::size_t bytes) {
+    std::string line = head;
+    line.reserve(bytes);
+    while (line.size() + 2 <= bytes) line += "\tx";
+    return line;
+}
+
+}  // namespace
+
+// One line of TABs just under the reply cap, read as a listing (its header) and as a comments row.
+static void BM_ReadOneLineOfTabs(benchmark::State& state) {
+    const std::string body = "H\n" + std::string(kReplyCap - 2, '\t');
+    for (auto _ : state) {
+        std::int32_t total = 0;
+        std::vector<Item> items;
+        gallery_reply::readListing(body, total, items);
+        const std::vector<GalleryComment> comments = gallery_reply::readComments(body);
+        if (comments.size() != 1) state.SkipWithError("row lost");
+        benchmark::DoNotOptimize(items);
+    }
+    reportPeak(state, body.size());
+}
+BENCHMARK(BM_ReadOneLineOfTabs)->Unit(benchmark::kMillisecond);
+
+// A PROFILE line of some 34 million fields filling the cap.
+static void BM_ReadProfileLineOfMillionsOfFields(benchmark::State& state) {
+    const std::string body = widenedTo("PROFILE\tMira\tbio\t1\t2\t3\t4\t5\t1\t0\tAAEC", kReplyCap);
+    for (auto _ : state) {
+        GalleryProfileData data;
+        if (!gallery_reply::readProfile(body, data)) state.SkipWithError("profile refused");
+        benchmark::DoNotOptimize(data);
+    }
+    reportPeak(state, body.size());
+}
+BENCHMARK(BM_ReadProfileLineOfMillionsOfFields)->Unit(benchmark::kMillisecond);
+
+// Listing rows of a million fields each, as many as the cap holds (32 of 2 MiB).
+static void BM_ReadRowsOfAMillionFields(benchmark::State& state) {
+    std::string body = "TOTAL\t32\n";
+    const std::size_t rowBytes = (kReplyCap - body.size()) / 32 - 1;
+    for (std::size_t i = 0; i < 32; ++i) {
+        body += widenedTo(galleryRow(i, "AAEC").substr(0, galleryRow(i, "AAEC").size() - 1), rowBytes) + "\n";
+    }
+    for (auto _ : state) {
+        std::int32_t total = 0;
+        std::vector<Item> items;
+        gallery_reply::readListing(body, total, items);
+        if (items.size() != 32) state.SkipWithError("rows lost");
+        benchmark::DoNotOptimize(items);
+    }
+    reportPeak(state, body.size());
+}
+BENCHMARK(BM_ReadRowsOfAMillionFields)->Unit(benchmark::kMillisecond);

@@ -12,18 +12,20 @@ bool endsWith(const std::string& text, const std::string& suffix) {
     return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::vector<std::string> splitTabs(const std::string& line) {
-    std::vector<std::string> fields;
+std::vector<std::string_view> splitTabs(std::string_view line, std::size_t limit) {
+    std::vector<std::string_view> fields;
+    fields.reserve(std::min<std::size_t>(limit, 16));
     std::size_t start = 0;
-    for (;;) {
+    while (fields.size() < limit) {
         const std::size_t tab = line.find('\t', start);
-        if (tab == std::string::npos) {
+        if (tab == std::string_view::npos) {
             fields.push_back(line.substr(start));
-            return fields;
+            break;
         }
         fields.push_back(line.substr(start, tab - start));
         start = tab + 1;
     }
+    return fields;
 }
 
 namespace {

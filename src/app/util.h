@@ -3,12 +3,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Case-sensitive suffix test; an empty suffix always matches.
 bool endsWith(const std::string& text, const std::string& suffix);
-// Cuts a line at every TAB, keeping empty fields: n TABs give n + 1 fields.
-std::vector<std::string> splitTabs(const std::string& line);
+// Cuts a line at every TAB, keeping empty fields: n TABs give n + 1 fields. Only the first `limit`
+// fields are kept, as views into the line, and nothing past the end of the last one is read: a
+// reply line of millions of fields costs no more than the few its reader uses.
+std::vector<std::string_view> splitTabs(std::string_view line, std::size_t limit);
 // Local date text "%B %d %Y %H:%M:%S" with English month names; "Unknown" for 0 or out of range.
 std::string dateText(std::uint64_t seconds);
 // Creates the folder and its parents; failures are ignored.

@@ -49,7 +49,7 @@ std::string base64Encode(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
-std::vector<std::uint8_t> base64Decode(const std::string& text) {
+std::vector<std::uint8_t> base64Decode(std::string_view text) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() / 4 * 3 + 3);
     std::uint32_t pending = 0;
@@ -86,7 +86,7 @@ std::string percentEncode(const std::string& text) {
     return encoded;
 }
 
-std::string percentDecode(const std::string& text) {
+std::string percentDecode(std::string_view text) {
     std::string decoded;
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Bytes as upper-case hexadecimal, high nibble first, no separators.
@@ -16,9 +17,9 @@ std::string hexEncode(const std::array<std::uint8_t, N>& bytes) { return hexEnco
 // Standard Base64 with "=" padding and no line breaks.
 std::string base64Encode(const std::vector<std::uint8_t>& bytes);
 // Lenient: skips characters outside the alphabet, stops at the first "=", drops leftover bits.
-std::vector<std::uint8_t> base64Decode(const std::string& text);
+std::vector<std::uint8_t> base64Decode(std::string_view text);
 
 // Keeps A-Z a-z 0-9 - . _ ~; every other byte becomes %XX in upper case (a blank is %20).
 std::string percentEncode(const std::string& text);
 // Lenient: "+" is a blank, a malformed "%" stays literal; the result is not checked for UTF-8.
-std::string percentDecode(const std::string& text);
+std::string percentDecode(std::string_view text);

@@ -28,9 +28,14 @@ std::string_view withoutCr(std::string_view line) {
     return line;
 }
 
-std::vector<std::string> fieldsOf(std::string_view line) { return splitTabs(std::string(line)); }
+// The most fields any reader uses: a gallery row's 14, a PROFILE line's 11, a comment's 4 and the
+// listing header's 2. A line may hold millions more; they are never split off.
+constexpr std::size_t kRowFields = 14;
+constexpr std::size_t kProfileFields = 11;
+constexpr std::size_t kCommentFields = 4;
+constexpr std::size_t kHeaderFields = 2;
 
-std::vector<std::uint8_t> decodeWithin(const std::string& field, std::size_t limit) {
+std::vector<std::uint8_t> decodeWithin(std::string_view field, std::size_t limit) {
     return field.size() <= limit ? base64Decode(field) : std::vector<std::uint8_t>{};
 }
 
@@ -41,7 +46,7 @@ void readRows(std::string_view text, std::vector<Item>& items) {
         const std::string_view line = withoutCr(raw);
         if (line.empty()) return true;
         Item item;
-        if (readGalleryRow(fieldsOf(line), item)) items.push_back(std::move(item));
+        if (readGalleryRow(line, item)) items.push_back(std::move(item));
         return true;
     });
 }
@@ -95,7 +100,8 @@ bool validFingerprint(std::string_view fingerprint) {
     return true;
 }
 
-bool readGalleryRow(const std::vector<std::string>& f, Item& item) {
+bool readGalleryRow(std::string_view line, Item& item) {
+    const std::vector<std::string_view> f = splitTabs(line, kRowFields);
     if (f.size() < 12 || !validGalleryId(f[0])) return false;
     Item row;
     row.galleryId = f[0];
@@ -127,7 +133,7 @@ void readListing(std::string_view body, std::int32_t& total, std::vector<Item>& 
             offset = next;
             return true;
         }
-        const std::vector<std::string> header = fieldsOf(line);
+        const std::vector<std::string_view> header = splitTabs(line, kHeaderFields);
         if (header.size() >= 2 && header[0] == "TOTAL") total = countField(header[1]);
         rest = next;
         return false;
@@ -139,7 +145,7 @@ bool readProfile(std::string_view body, GalleryProfileData& data) {
     if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
     const std::size_t firstEnd = body.find('\n');
     // The first line keeps a CR before its line feed: it then ends the last field.
-    const std::vector<std::string> f = fieldsOf(body.substr(0, firstEnd));
+    const std::vector<std::string_view> f = splitTabs(body.substr(0, firstEnd), kProfileFields);
     if (f.size() < 11 || f[0] != "PROFILE") return false;
 
     data.username = percentDecode(f[1]);
@@ -178,8 +184,8 @@ std::vector<GalleryComment> readComments(std::string_view body) {
             headerSeen = true;
             return true;
         }
-        const std::vector<std::string> f = fieldsOf(line);
-        if (f.size() < 4) return true;
+        const std::vector<std::string_view> f = splitTabs(line, kCommentFields);
+        if (f.size() < kCommentFields) return true;
         GalleryComment comment;
         comment.author = percentDecode(f[0]);
         comment.text = utf8Prefix(percentDecode(f[1]), kMaxCommentCodePoints);

@@ -36,9 +36,9 @@ bool validGalleryId(std::string_view id);
 // An identity fingerprint: exactly 64 lower-case hexadecimal digits.
 bool validFingerprint(std::string_view fingerprint);
 
-// One listing or UPLOADS row. False (item untouched) for fewer than 12 fields or an id that is not
-// a valid gallery id.
-bool readGalleryRow(const std::vector<std::string>& fields, Item& item);
+// One listing or UPLOADS row, its line end removed. False (item untouched) for fewer than 12 fields
+// or an id that is not a valid gallery id. Fields past the 14th are not looked at.
+bool readGalleryRow(std::string_view line, Item& item);
 
 // A listing reply: the TOTAL header into total (0 for any other header), rows appended to items in
 // the order sent, at most kMaxRows of them.

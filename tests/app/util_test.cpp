@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/util.h"
 #include "support/file_bytes.h"
@@ -17,11 +20,40 @@ TEST(EndsWith, IsACaseSensitiveSuffixTest) {
     EXPECT_FALSE(endsWith(".dulk", "a.dulk"));
 }
 
+using Fields = std::vector<std::string_view>;
+
 TEST(SplitTabs, KeepsEveryFieldIncludingEmptyOnes) {
-    EXPECT_EQ(splitTabs("a\t\tb"), (std::vector<std::string>{"a", "", "b"}));
-    EXPECT_EQ(splitTabs(""), (std::vector<std::string>{""}));
-    EXPECT_EQ(splitTabs("a\t"), (std::vector<std::string>{"a", ""}));
-    EXPECT_EQ(splitTabs("a b\r"), (std::vector<std::string>{"a b\r"}));
+    constexpr std::size_t kAll = 100;
+    EXPECT_EQ(splitTabs("a\t\tb", kAll), (Fields{"a", "", "b"}));
+    EXPECT_EQ(splitTabs("", kAll), (Fields{""}));
+    EXPECT_EQ(splitTabs("a\t", kAll), (Fields{"a", ""}));
+    EXPECT_EQ(splitTabs("a b\r", kAll), (Fields{"a b\r"}));
+}
+
+TEST(SplitTabs, KeepsOnlyTheFirstFieldsAskedFor) {
+    struct Case {
+        const char* line;
+        std::size_t limit;
+        Fields fields;
+    };
+    const Case cases[] = {
+        {"a\tb\tc\td", 2, {"a", "b"}},        // the rest of the line is not a field of its own
+        {"a\tb\tc\td", 4, {"a", "b", "c", "d"}},
+        {"a\tb", 4, {"a", "b"}},               // fewer fields than asked for: all of them
+        {"\t\t\t", 2, {"", ""}},
+        {"x", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " / " + std::to_string(c.limit));
+        EXPECT_EQ(splitTabs(c.line, c.limit), c.fields);
+    }
+}
+
+TEST(SplitTabs, GivesViewsIntoTheLineItself) {
+    const std::string line = "first\tsecond\tthird";
+    const Fields fields = splitTabs(line, 2);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[1].data(), line.data() + 6);
 }
 
 class DateTextUtc : public testing::Test {

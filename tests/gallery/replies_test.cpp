@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -27,7 +30,8 @@ std::string row(const std::string& id, std::size_t count = 12, const std::string
 }
 
 std::string withField(std::string line, std::size_t index, const std::string& value) {
-    std::vector<std::string> f = splitTabs(line);
+    std::vector<std::string> f;
+    for (const std::string_view field : splitTabs(line, 100)) f.emplace_back(field);
     f[index] = value;
     line.clear();
     for (std::size_t i = 0; i < f.size(); ++i) line += (i ? "\t" : "") + f[i];
@@ -386,6 +390,78 @@ TEST(CommentsReply, KeepsAtMostTenThousandComments) {
     std::string body = "H\n";
     for (int i = 0; i < 10003; ++i) body += commentRow("a", "t", "1", "") + "\n";
     EXPECT_EQ(readComments(body).size(), kMaxRows);
+}
+
+// ---- replies built to exhaust memory: each line is split only as far as its reader looks
+
+#if !defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kAddressSpaceCap = std::size_t{1} << 30;
+
+// A line of `count` extra fields after `head`, each one character.
+std::string widened(const std::string& head, std::size_t count) {
+    std::string line;
+    line.reserve(head.size() + 2 * count + 1);
+    line += head;
+    for (std::size_t i = 0; i < count; ++i) line += "\tx";
+    return line;
+}
+
+// Every hostile reply read with the address space capped; exits 0 when each was read as it should
+// be, another code naming the first that was not, and dies of std::bad_alloc when one outgrew the cap.
+[[noreturn]] void readHostileRepliesUnderTheCap() {
+    const rlimit cap{kAddressSpaceCap, kAddressSpaceCap};
+    if (setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(10);
+    // The cap holds: a block its own size cannot be had.
+    if (std::malloc(kAddressSpaceCap) != nullptr) std::_Exit(11);
+    {
+        // 60 MiB of one line of TABs: sixty million empty fields, as a header and as a row.
+        const std::string tabs(60u << 20, '\t');
+        std::int32_t total = -1;
+        std::vector<Item> items;
+        readListing(tabs, total, items);
+        if (total != 0 || !items.empty()) std::_Exit(12);
+        readListing("TOTAL\t3\n" + tabs, total, items);
+        if (total != 3 || !items.empty()) std::_Exit(13);  // an empty id is no row
+        GalleryProfileData data;
+        if (readProfile(tabs, data)) std::_Exit(14);
+        const std::vector<GalleryComment> comments = readComments("H\n" + tabs);
+        if (comments.size() != 1 || !comments[0].author.empty()) std::_Exit(15);
+    }
+    {
+        // A PROFILE line of ten million fields, and uploads of a million fields each.
+        std::string body = widened(profileLine(), 10'000'000) + "\nUPLOADS\t\n";
+        for (int i = 0; i < 8; ++i) body += widened(row("u" + std::to_string(i), 14), 1'000'000) + "\n";
+        GalleryProfileData data;
+        if (!readProfile(body, data) || data.username != "Bea K" || data.uploads.size() != 8) std::_Exit(16);
+        if (data.uploads[7].galleryId != "u7" || !data.uploads[7].locked) std::_Exit(17);
+    }
+    {
+        // Listing rows and comment rows of a million fields each.
+        std::string listingBody = "TOTAL\t20\n";
+        std::string commentsBody = "H\n";
+        for (int i = 0; i < 20; ++i) {
+            listingBody += widened(row("g" + std::to_string(i), 14), 1'000'000) + "\n";
+            commentsBody += widened(commentRow("a" + std::to_string(i), "t", "1", ""), 1'000'000) + "\n";
+        }
+        std::int32_t total = 0;
+        std::vector<Item> items;
+        readListing(listingBody, total, items);
+        if (total != 20 || items.size() != 20 || items[19].galleryId != "g19") std::_Exit(18);
+        const std::vector<GalleryComment> comments = readComments(commentsBody);
+        if (comments.size() != 20 || comments[19].author != "a19" || comments[19].text != "t") std::_Exit(19);
+    }
+    std::_Exit(0);
+}
+#endif
+
+TEST(HostileReplies, AreReadWithinAGibibyteOfAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the cap allows";
+#else
+    // A fresh process for the child, so that what earlier tests left mapped does not count.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(readHostileRepliesUnderTheCap(), testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(ReplyValues, IdsAndFingerprintsThatMayShapeARequest) {
