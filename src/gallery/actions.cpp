@@ -246,7 +246,11 @@ void App::saveGalleryBio(const std::string& bio) {
     setToast("Gallery profile saved");
 }
 
-void App::openGalleryConnectionsPage() { desktop::openLocation("https://" + galleryHost() + "/settings#connections"); }
+void App::openGalleryConnectionsPage() {
+    if (!desktop::openLocation("https://" + galleryHost() + "/settings#connections")) {
+        setToast("Could not open the Gallery settings page.");
+    }
+}
 
 void App::linkGalleryAccount(const std::string& entered) {
     std::string code;

@@ -19,10 +19,10 @@ void App::startGalleryPost() {
 void App::performGalleryUpload(std::uint64_t index, bool locked, const gallery_page::Button& channel) {
     // A running photo conversion or webcam capture may still write into the open note.
     if (photo.converting || camera.thread != nullptr) return;
-    if (index >= library.items.size()) return;
-    // The entry chosen when the channel dialog opened, wherever a rescan has moved it since.
+    // The entry chosen when the channel dialog opened, wherever a rescan has moved it since; a list
+    // that shrank below the index may still hold it.
     std::size_t at = index;
-    if (library.items[at].path != galleryPost.itemPath) {
+    if (at >= library.items.size() || library.items[at].path != galleryPost.itemPath) {
         at = library.items.size();
         for (std::size_t i = 0; i < library.items.size(); ++i) {
             if (library.items[i].path == galleryPost.itemPath) at = i;

@@ -17,6 +17,7 @@
 #include "library/library_fixtures.h"
 #include "note/ids.h"
 #include "note/signed_file.h"
+#include "platform/services.h"
 #include "support/app_harness.h"
 #include "support/file_bytes.h"
 #include "support/file_size_limit.h"
@@ -612,6 +613,37 @@ TEST_F(GalleryPosting, TheChosenEntryIsPostedEvenWhenARescanMovesIt) {
     EXPECT_FALSE(posted().metadata.locked);
 }
 
+// Files removed behind the dialog's back leave the chosen index past the end of the rescanned list;
+// the parameter says whether the chosen file is among them.
+class GalleryPostingShrunk : public GalleryPosting, public testing::WithParamInterface<bool> {};
+
+TEST_P(GalleryPostingShrunk, PostsTheChosenEntryOrSaysItIsGone) {
+    const bool chosenRemoved = GetParam();
+    openChannels(2);
+    const std::string chosen = app.library.items[2].title;
+    const std::string chosenPath = app.library.items[2].path;
+    for (const Item& item : std::vector<Item>(app.library.items)) {
+        if ((item.path == chosenPath) == chosenRemoved) std::filesystem::remove(item.path);
+    }
+    app.scanLibrary();
+    ASSERT_LT(app.library.items.size(), 3u);
+    app.modal = Modal::PostToGallery;
+    app.galleryPost.channel = 0;
+    settle();
+    const std::size_t before = requests().size();
+    press(SDLK_y);
+    if (chosenRemoved) {
+        EXPECT_EQ(app.toast.text, "This Tamberlino cannot be sent to the Gallery");
+        EXPECT_EQ(requests().size(), before);
+    } else {
+        EXPECT_EQ(posted().metadata.title, chosen);
+        EXPECT_EQ(app.toast.text, "Posted to Art");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Removed, GalleryPostingShrunk, testing::Values(false, true),
+                         [](const auto& p) { return p.param ? std::string("Chosen") : std::string("Others"); });
+
 TEST_F(GalleryPosting, TheOpenChangedNoteIsSavedAndPosted) {
     app.openItem(0, true);
     app.note.document.metadata.description = "unsaved words";
@@ -749,6 +781,34 @@ TEST_F(GalleryActions, TheLinkCarriesTheCodeAndHistoryThatTheServiceVerifies) {
     EXPECT_EQ(link->status, 200);  // every history signature verified under its own key
     EXPECT_TRUE(std::regex_match(link->body, std::regex("code=0A1B2C3D4E&history=[0-9A-F]{192}\\.[0-9A-F]{192}")))
         << link->body;
+}
+
+std::vector<std::string> connectionPagesAsked;
+bool browserOpens(const std::string& target) {
+    connectionPagesAsked.push_back(target);
+    return true;
+}
+bool noBrowser(const std::string& target) {
+    connectionPagesAsked.push_back(target);
+    return false;
+}
+
+TEST_F(GalleryActions, GetAConnectionCodeSaysSoWhenNoBrowserOpens) {
+    struct Case {
+        bool (*open)(const std::string&);
+        const char* toast;
+    };
+    for (const Case c : {Case{browserOpens, ""}, Case{noBrowser, "Could not open the Gallery settings page."}}) {
+        SCOPED_TRACE(c.toast);
+        connectionPagesAsked.clear();
+        app.toast.text.clear();
+        desktop::Services table = desktop::services();
+        table.openLocation = c.open;
+        const desktop::ScopedServices scoped(table);
+        app.openGalleryConnectionsPage();
+        EXPECT_EQ(connectionPagesAsked, std::vector<std::string>{"https://" + galleryHost() + "/settings#connections"});
+        EXPECT_EQ(app.toast.text, c.toast);
+    }
 }
 
 // ---- the details screen's gallery view
