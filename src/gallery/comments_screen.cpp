@@ -13,8 +13,14 @@
 
 namespace {
 
-constexpr int kWrapWidth = 620;
 constexpr int kViewport = 490;
+// A card's text column: the author, the lines and the date all stay inside the card.
+constexpr int kCardX = 318;
+constexpr int kCardWidth = 652;
+constexpr int kCardPadding = 16;
+constexpr int kTextX = kCardX + kCardPadding;
+constexpr int kWrapWidth = kCardWidth - 2 * kCardPadding;
+constexpr int kDateSize = 17;
 
 bool hasInk(const GalleryComment& comment) {
     return comment.drawing.size() == gallery_reply::kDrawingBytes &&
@@ -61,8 +67,15 @@ void App::renderComments() {
 
     const auto& list = comments.list;
     if (list.empty()) {
-        if (comments.loaded) centered("No comments yet.", 350, 245, 580, 45, 24, INK, false);
-        else centered("Connecting to Gallery\xE2\x80\xA6", 350, 245, 580, 45, 20, GRAY, false);
+        if (comments.loaded) {
+            centered("No comments yet.", 350, 245, 580, 45, 24, INK, false);
+        } else if (!comments.error.empty()) {
+            centered("Comments could not be loaded.", 350, 245, 580, 45, 24, INK, false);
+            centered(comments.error, 350, 292, 580, 36, 18, GRAY, false);
+            if (pill("Retry", {520, 345, 240, 48}, true, 18, "button_on")) refreshGalleryComments();
+        } else {
+            centered("Connecting to Gallery\xE2\x80\xA6", 350, 245, 580, 45, 20, GRAY, false);
+        }
     }
 
     // Wrapping a long list is costly: the lines are made once per fetch.
@@ -108,17 +121,19 @@ void App::renderComments() {
         const int top = static_cast<int>(y);
         y += card.height + 12;
         if (top + card.height <= 129) continue;
-        rounded(318, top + 5, 652, card.height, 13, {0, 0, 0, 35});
-        rounded(318, top, 652, card.height, 13, WHITE);
+        rounded(kCardX, top + 5, kCardWidth, card.height, 13, {0, 0, 0, 35});
+        rounded(kCardX, top, kCardWidth, card.height, 13, WHITE);
         const int bubble = card.ink ? 60 : 52;
         rounded(208, top + 8, bubble, bubble, 10, LIGHT);
         centered(asWritten(comment.author.empty() ? "?" : utf8Prefix(comment.author, 1)), 208, top + 8, bubble, bubble,
                  card.ink ? 27 : 23, INK, true);
-        text(asWritten(utf8Prefix(comment.author, 25)), 284, top + 11, 21, INK, true);
-        text(comment.date, 784, top + 13, 17, GRAY, false);
+        // The date keeps to the card's right edge and the author takes the room left of it.
+        const int dateX = kCardX + kCardWidth - kCardPadding - textSize(comment.date, kDateSize).x;
+        text(comment.date, dateX, top + 13, kDateSize, GRAY, false);
+        text(asWritten(utf8Prefix(comment.author, 25)), kTextX, top + 11, 21, INK, true, dateX - 16 - kTextX);
         const auto& lines = comments.lines[i];
         for (std::size_t j = 0; j < lines.size(); ++j) {
-            text(asWritten(lines[j]), 284, top + 43 + 23 * static_cast<int>(j), 19, INK, false);
+            text(asWritten(lines[j]), kTextX, top + 43 + 23 * static_cast<int>(j), 19, INK, false);
         }
         if (!card.ink) continue;
         const std::string key = "gallery-comment:" + entry.galleryId + ":" + std::to_string(i);

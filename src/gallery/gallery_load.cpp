@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/util.h"
 #include "gallery/gallery_image.h"
+#include "gallery/grid.h"
 #include "gallery/replies.h"
 
 namespace {
@@ -20,9 +21,6 @@ constexpr char kPreviewKeyPrefix[] = "gallery-preview:";
 std::string_view textOf(const std::vector<std::uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
-
-// A reply may be tens of MiB: give the memory back once it has been read.
-void release(std::vector<std::uint8_t>& bytes) { std::vector<std::uint8_t>().swap(bytes); }
 
 // Each kind's reply applied; `failure` is set exactly when the request failed.
 void applyLink(App& app, bool ok, const std::string& failure) {
@@ -82,6 +80,14 @@ void applyListing(App& app, bool ok, std::string_view reply, const std::string& 
     }
     gallery_reply::readListing(reply, gallery.total, gallery.items);
     app.comments.loaded = false;
+    // A page past the end (entries were removed since the pages were counted): the last page that
+    // exists is asked for instead. The page only ever goes down, so this ends.
+    if (gallery.items.empty() && gallery.page > gallery_grid::lastPage(gallery.total)) {
+        gallery.page = gallery_grid::lastPage(gallery.total);
+        gallery.selection = 0;
+        app.refreshGallery();
+        return;
+    }
     if (gallery.items.empty()) {
         gallery.selection = 0;
         gallery.status =
@@ -172,7 +178,10 @@ void App::finishGalleryLoad(bool ok) {
     std::string failure = ok ? std::string() : galleryLoad.error;
     // A failure must never read as success, whatever text the request left.
     if (!ok && failure.empty()) failure = "Could not complete the Gallery request.";
-    const std::string_view reply = textOf(galleryLoad.response);
+    // Taken out of the slot: applying a reply may start the next load, whose worker fills the slot.
+    const std::vector<std::uint8_t> response = std::move(galleryLoad.response);
+    galleryLoad.response.clear();
+    const std::string_view reply = textOf(response);
     switch (galleryLoad.kind) {
     case GalleryLoadKind::Link: applyLink(*this, ok, failure); break;
     case GalleryLoadKind::Page: applyPage(*this, ok, reply, failure); break;
@@ -180,10 +189,10 @@ void App::finishGalleryLoad(bool ok) {
     case GalleryLoadKind::Listing: applyListing(*this, ok, reply, failure); break;
     case GalleryLoadKind::Profile: applyProfile(*this, ok, reply, failure); break;
     }
-    release(galleryLoad.response);
 }
 
 void App::refreshGalleryComments() {
+    comments.error.clear();
     comments.list.clear();
     comments.lines.clear();
     comments.linesReady = false;
@@ -208,6 +217,7 @@ void App::refreshGalleryComments() {
                         error)) {
         setToast(error);
         comments.loaded = false;
+        comments.error = error;
         return;
     }
     comments.list = gallery_reply::readComments(textOf(response));

@@ -161,6 +161,8 @@ struct CommentsState {
     std::map<std::string, SDL_Texture*> textures;
     std::vector<GalleryComment> list;
     bool loaded = false;
+    // Why the last fetch failed; empty while none has failed since the list was last asked for.
+    std::string error;
     // Each comment's text wrapped to the card width, made once per fetch (a reply may be large).
     std::vector<std::vector<std::string>> lines;
     bool linesReady = false;

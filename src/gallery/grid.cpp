@@ -31,6 +31,10 @@ std::uint64_t moveListingSelection(std::uint32_t padBits, std::uint64_t selectio
 
 std::int64_t pageCount(std::int32_t total) { return (static_cast<std::int64_t>(total) + 5) / kCardsPerPage; }
 
+std::int32_t lastPage(std::int32_t total) {
+    return static_cast<std::int32_t>(std::max<std::int64_t>(pageCount(total), 1) - 1);
+}
+
 bool hasNextPage(std::int32_t page, std::int32_t total) {
     return (static_cast<std::int64_t>(page) + 1) * kCardsPerPage < total;
 }

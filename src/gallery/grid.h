@@ -21,6 +21,8 @@ std::uint64_t moveListingSelection(std::uint32_t padBits, std::uint64_t selectio
 // (total + 5) / 6 and (page + 1) * 6 < total, in 64 bits so that no total overflows them.
 std::int64_t pageCount(std::int32_t total);
 bool hasNextPage(std::int32_t page, std::int32_t total);
+// The last page that holds entries of a listing of total entries; 0 for an empty listing.
+std::int32_t lastPage(std::int32_t total);
 
 // Greedy wrap at white space to maxWidth pixels as measured by width; a word wider than the line is
 // cut between characters (never inside one).

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "gallery/encoding.h"
 #include "gallery/hosts.h"
 #include "note/labels.h"
@@ -68,7 +69,58 @@ bool authenticationHeaders(const GalleryTransport& transport, const std::string&
     return true;
 }
 
+const char* reasonPhrase(int status) {
+    switch (status) {
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 408: return "Request Timeout";
+    case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return nullptr;
+    }
+}
+
+std::string statusText(int status) {
+    const char* reason = reasonPhrase(status);
+    return "Gallery returned HTTP " + std::to_string(status) + (reason != nullptr ? std::string(": ") + reason : "");
+}
+
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
 }  // namespace
+
+std::string galleryFailureText(int status, const std::string& error) {
+    std::string_view text = error;
+    // The reply's excerpt may end inside a character.
+    for (int cut = 0; cut < 3 && !text.empty() && !base::validUtf8(text); ++cut) text.remove_suffix(1);
+    std::size_t start = 0;
+    while (start < text.size() && (base::isAsciiSpace(text[start]))) ++start;
+    const bool markup = text.substr(start).starts_with("<") || text.substr(start).starts_with("\xEF\xBB\xBF<");
+    if (status != 0 && (markup || !base::validUtf8(text))) return statusText(status);
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = start; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // C1 controls arrive as C2 80 to C2 9F.
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (isControl(c) || c1 || c == ' ') {
+            if (c1) ++i;
+            if (!shown.empty() && shown.back() != ' ') shown.push_back(' ');
+            continue;
+        }
+        shown.push_back(text[i]);
+    }
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    if (shown.empty()) return status != 0 ? statusText(status) : "Could not complete the Gallery request.";
+    return shown;
+}
 
 bool galleryRequestIsSigned(const std::string& method, const std::string& path) {
     if (method == "DELETE") return true;
@@ -131,7 +183,11 @@ bool sendGalleryRequest(const GalleryTransport& transport, const std::string& ho
             return false;
         }
         const std::string headers = "Content-Type: " + contentType + "\r\n" + authentication;
-        return transport(host, method, kPathPrefix + path, headers, body, response, status, error, responseHeaders);
+        if (transport(host, method, kPathPrefix + path, headers, body, response, status, error, responseHeaders)) {
+            return true;
+        }
+        error = galleryFailureText(status, error);
+        return false;
     } catch (const std::bad_alloc&) {
         response.clear();
         status = 0;

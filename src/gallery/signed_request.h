@@ -37,8 +37,15 @@ std::vector<std::uint8_t> galleryRequestMessage(const std::string& method, const
                                                 const GalleryNonce& nonce, const std::string& wkid,
                                                 const std::vector<std::uint8_t>& body);
 
+// The text shown for a failed exchange whose transport left `error` and `status` (0 when no reply
+// came): a reply's own short text with every control character turned into a blank and blanks run
+// together; a markup page (a proxy's error page) or bytes that are not UTF-8 become the status and
+// its reason ("Gallery returned HTTP 502: Bad Gateway").
+std::string galleryFailureText(int status, const std::string& error);
+
 // One gallery request: prefixes the path, signs when needed and hands the request to the transport.
-// True for a 2xx reply; otherwise false with a text ready for the user and status 0 unless a reply came.
+// True for a 2xx reply; otherwise false with a text ready for the user (see galleryFailureText) and
+// status 0 unless a reply came.
 bool sendGalleryRequest(const GalleryTransport& transport, const std::string& host, const GallerySigner& signer,
                         const std::string& method, const std::string& path, const std::vector<std::uint8_t>& body,
                         const std::string& contentType, std::vector<std::uint8_t>& response, int& status,

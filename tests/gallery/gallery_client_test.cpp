@@ -287,6 +287,75 @@ TEST_F(GalleryClient, FailedAndShapedListingReplies) {
     EXPECT_EQ(app.gallery.status, "");
 }
 
+TEST_F(GalleryClient, AFailedCommentFetchSaysSoAndItsRetryLoadsThem) {
+    ASSERT_TRUE(service_->demo(8, own));
+    openListing();
+    app.gallery.selection = 2;
+    const std::string html = "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>down</body></html>\r\n";
+    ASSERT_TRUE(service_->script("/pelmora/api/wickmeres/" + app.gallery.items[2].galleryId + "/comments", 502, html));
+    app.openGalleryComments(app.gallery.items[2].galleryId);
+    const auto settled = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!app.comments.loaded && app.comments.error.empty() && std::chrono::steady_clock::now() < deadline) {
+            step();
+        }
+        settle();
+    };
+    settled();
+    EXPECT_FALSE(app.comments.loaded);
+    EXPECT_EQ(app.comments.error, "Gallery returned HTTP 502: Bad Gateway");
+    EXPECT_EQ(app.screen.effective(), Screen::Comments);
+    EXPECT_FALSE(shot("gallery-comments-failed").empty());
+
+    harness.click(520 + 120, 345 + 24);  // Retry
+    step();
+    settled();
+    EXPECT_TRUE(app.comments.loaded);
+    EXPECT_TRUE(app.comments.error.empty());
+    EXPECT_EQ(app.comments.list.size(), 2u);
+}
+
+TEST_F(GalleryClient, AListingPagePastTheEndStepsBackToTheLastPage) {
+    struct Case {
+        int notes;
+        std::int32_t asked;
+        std::int32_t shown;
+        std::size_t entries;
+    };
+    for (const Case c : {Case{13, 4, 2, 1}, Case{12, 2, 1, 6}, Case{0, 3, 0, 0}, Case{13, 2, 2, 1}}) {
+        SCOPED_TRACE(std::to_string(c.notes) + " notes, page " + std::to_string(c.asked));
+        ASSERT_TRUE(service_->clear());
+        ASSERT_TRUE(service_->demo(c.notes, own));
+        openListing(c.asked);
+        ASSERT_TRUE(waitForLoad());
+        EXPECT_EQ(app.gallery.page, c.shown);
+        EXPECT_EQ(app.gallery.items.size(), c.entries);
+        EXPECT_EQ(app.gallery.status, c.entries == 0 ? "No Tamberlinos have been shared yet." : "");
+        const auto sent = paths();
+        EXPECT_NE(sent.back().find("page=" + std::to_string(c.shown) + "&"), std::string::npos) << sent.back();
+    }
+    EXPECT_FALSE(shot("gallery-listing-stepped-back").empty());
+}
+
+TEST_F(GalleryClient, AProxysErrorPageShowsAsItsStatus) {
+    app.galleryTermsAccepted = true;
+    const std::string html = "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 Bad "
+                             "Gateway</h1></center>\r\n<hr><center>proxy</center>\r\n</body>\r\n</html>\r\n";
+    ASSERT_TRUE(service_->script("/pelmora/api/wickmeres", 502, html));
+    openListing();
+    EXPECT_EQ(app.gallery.status, "Gallery returned HTTP 502: Bad Gateway");
+    harness.advance(3000);  // past the toast
+    EXPECT_FALSE(shot("gallery-listing-502").empty());
+
+    ASSERT_TRUE(service_->script("/pelmora/gallery/about", 502, html));
+    app.openGalleryPage("/gallery/about");
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_FALSE(app.galleryPage.loaded);
+    EXPECT_EQ(app.galleryPage.error, "Gallery returned HTTP 502: Bad Gateway");
+    harness.advance(3000);
+    EXPECT_FALSE(shot("gallery-page-502").empty());
+}
+
 TEST_F(GalleryClient, AListingLoadOnTheListingScreenAsksForTheTerms) {
     ASSERT_TRUE(service_->demo(3, own));
     app.galleryTermsAccepted = false;

@@ -293,6 +293,53 @@ TEST_F(SignedRequest, MainRequestFailureIsPassedOnAsGiven) {
     EXPECT_EQ(std::string(response.begin(), response.end()), "already given");
 }
 
+struct FailureCase {
+    const char* name;
+    int status;
+    std::string error;
+    std::string shown;
+};
+
+class FailureTexts : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureTexts, NeverCarryControlCharactersOrMarkup) {
+    const FailureCase& c = GetParam();
+    const std::string shown = galleryFailureText(c.status, c.error);
+    EXPECT_EQ(shown, c.shown);
+    for (const char ch : shown) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FailureTexts,
+    testing::Values(
+        FailureCase{"ServiceText", 409, "already given", "already given"},
+        FailureCase{"TransportText", 0, "Could not connect to Gallery (error 7).", "Could not connect to Gallery (error 7)."},
+        FailureCase{"ProxyPage", 502,
+                    "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 Bad Gateway"
+                    "</h1></center>\r\n",
+                    "Gallery returned HTTP 502: Bad Gateway"},
+        FailureCase{"PageAfterBlanksAndAMark", 503, "\r\n \xEF\xBB\xBF<!DOCTYPE html><p>down</p>",
+                    "Gallery returned HTTP 503: Service Unavailable"},
+        FailureCase{"PageOfAnUnnamedStatus", 599, "<html></html>", "Gallery returned HTTP 599"},
+        FailureCase{"LinesRunTogether", 500, "first line\r\n\r\n\tsecond\x1B[0m line\x7F", "first line second [0m line"},
+        FailureCase{"C1Controls", 400, "bad\xC2\x85input\xC2\xA0ok", "bad input\xC2\xA0ok"},
+        FailureCase{"CutInsideACharacter", 400, "caf\xC3\xA9 caf\xC3", "caf\xC3\xA9 caf"},
+        FailureCase{"NotUtf8", 500, "\xFF\xFEgarbage", "Gallery returned HTTP 500: Internal Server Error"},
+        FailureCase{"OnlyControls", 404, "\r\n\t", "Gallery returned HTTP 404: Not Found"}),
+    [](const testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
+
+TEST_F(SignedRequest, AProxysErrorPageBecomesItsStatus) {
+    const std::string page = "<html>\r\n<head><title>502 Bad Gateway</title></head></html>\r\n";
+    transport.replies = {Reply{false, 502, page, page}};
+    EXPECT_FALSE(send("GET", "/api/wickmeres?page=0"));
+    EXPECT_EQ(error, "Gallery returned HTTP 502: Bad Gateway");
+    EXPECT_EQ(status, 502);
+    // The challenge's failure is shown the same way inside its own message.
+    transport.replies = {Reply{false, 502, page, page}};
+    EXPECT_FALSE(send("DELETE", "/api/wickmeres/AB12"));
+    EXPECT_EQ(error, "Gallery authentication challenge failed: Gallery returned HTTP 502: Bad Gateway");
+}
+
 TEST_F(SignedRequest, OutputsAreResetAndHeaderTextIsPassedThrough) {
     response = bytesOf("old");
     std::string headers = "old";
