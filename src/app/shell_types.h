@@ -7,6 +7,10 @@
 // Every screen is laid out in this logical size; the renderer scales it to the real window.
 inline constexpr int kWindowWidth = 1280;
 inline constexpr int kWindowHeight = 720;
+// The busy figure fits this square at the right edge, its foot at this line: above the row of pills
+// along the bottom and right of every page's panel, so that it covers no control.
+inline constexpr int kBusyFigureSize = 48;
+inline constexpr int kBusyFigureFoot = 630;
 
 enum class Screen : std::int32_t {
     Title = 0,

@@ -100,11 +100,12 @@ void App::renderBusyIndicator() {
     int w = 0;
     int h = 0;
     SDL_QueryTexture(frame, nullptr, nullptr, &w, &h);
-    const float s = (w > 0 && h > 0) ? std::min(64.0f / static_cast<float>(w), 64.0f / static_cast<float>(h)) : 1.0f;
+    constexpr float kFit = kBusyFigureSize;
+    const float s = (w > 0 && h > 0) ? std::min(kFit / static_cast<float>(w), kFit / static_cast<float>(h)) : 1.0f;
     const int width = std::max(1L, std::lround(static_cast<float>(w) * s));
     const int height = std::max(1L, std::lround(static_cast<float>(h) * s));
     const int offset = static_cast<int>(std::lround(base * base * base * static_cast<float>(width)));
-    drawTexture(frame, kWindowWidth - width + offset, 706 - height, width, height);
+    drawTexture(frame, kWindowWidth - width + offset, kBusyFigureFoot - height, width, height);
 }
 
 void App::runShowingBusy(const std::function<void()>& work) {

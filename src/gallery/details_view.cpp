@@ -11,6 +11,11 @@ namespace {
 
 constexpr SDL_Color kDescriptionInk{112, 120, 141, 255};
 constexpr SDL_Color kInfoBox{255, 234, 213, 255};
+constexpr SDL_Rect kInfoRect{508, 385, 665, 154};
+// The author and creator values start here and keep inside the info box.
+constexpr int kInfoValueX = 930;
+constexpr int kInfoValueWidth = kInfoRect.x + kInfoRect.w - 16 - kInfoValueX;
+constexpr std::size_t kWkidChars = 16;
 
 void leaveGalleryDetails(App& app) {
     if (app.galleryProfile.openedUpload) {
@@ -53,16 +58,17 @@ void App::renderGalleryDetails() {
     if (g.locked) drawLockIcon(118, 270);
     rounded(508, 181, 665, 67, 13, LIGHT);
     rounded(508, 262, 665, 110, 13, LIGHT);
-    rounded(508, 385, 665, 154, 13, kInfoBox);
+    rounded(kInfoRect.x, kInfoRect.y, kInfoRect.w, kInfoRect.h, 13, kInfoBox);
 
-    // The title and description fit their boxes (less the margin), shrinking and then cut with "…".
-    text(asWritten(utf8Prefix(g.title, 38)), 525, 197, 28, INK, true, 1173 - 16 - 525);
+    // Texts shrink, and are cut at last, to keep inside their boxes.
+    constexpr int kBoxRight = kInfoRect.x + kInfoRect.w - 16;
+    text(asWritten(utf8Prefix(g.title, 38)), 525, 197, 28, INK, true, kBoxRight - 525);
     text(g.description.empty() ? DrawnText("No description added") : asWritten(utf8Prefix(g.description, 48)), 527,
-         284, 24, kDescriptionInk, false, 1173 - 16 - 527);
+         284, 24, kDescriptionInk, false, kBoxRight - 527);
     text("Author", 526, 402, 24, ORANGE, false);
-    text(asWritten(utf8Prefix(g.authorName, 24)), 930, 402, 24, ORANGE, false);
+    text(asWritten(utf8Prefix(g.authorName, 24)), kInfoValueX, 402, 24, ORANGE, false, kInfoValueWidth);
     text("Creator WKID", 526, 441, 24, ORANGE, false);
-    text(g.creatorId, 930, 441, 24, ORANGE, false);
+    text(utf8Prefix(g.creatorId, kWkidChars), kInfoValueX, 441, 24, ORANGE, false, kInfoValueWidth);
     text("Updated", 526, 480, 24, ORANGE, false);
     text(dateText(g.modifiedAt), 810, 480, 24, ORANGE, false);
     text("Coins  " + std::to_string(g.coins) + "     Views  " + std::to_string(g.views), 526, 554, 20, GREEN, false);

@@ -68,11 +68,13 @@ ContentArea drawPagePanel(App& app) {
     app.rounded(48, 54, 1184, 544, 24, {29, 53, 25, 40});
     app.rounded(48, 48, 1184, 544, 24, kPanel);
     app.roundedOutline(48, 48, 1184, 544, 24, 2, kFrameGreen);
-    app.text(loaded ? asWritten(page.heading) : DrawnText("Tamberlino Gallery"), 86, 73, 34, kTextGreen, true);
+    // Heading and paragraphs shrink, and are cut at last, to stay inside the panel's rule.
+    app.text(loaded ? asWritten(page.heading) : DrawnText("Tamberlino Gallery"), 86, 73, 34, kTextGreen, true, 1196 - 86);
     app.fill(84, 124, 1112, 2, kFrameGreen);
     const int paragraphs = loaded ? static_cast<int>(page.paragraphs.size()) : 0;
     for (int i = 0; i < paragraphs; ++i) {
-        app.text(asWritten(utf8Prefix(page.paragraphs[static_cast<std::size_t>(i)], 112)), 88, 151 + 39 * i, 24, INK, false);
+        app.text(asWritten(utf8Prefix(page.paragraphs[static_cast<std::size_t>(i)], 112)), 88, 151 + 39 * i, 24, INK, false,
+                 1196 - 88);
     }
     const int top = paragraphs == 0 ? 147 : 147 + 39 * (paragraphs - 1) + 51;
     return {84, top, 1112, 592 - top, 565, 547};
@@ -100,26 +102,30 @@ ButtonGrid buttonGrid(const ContentArea& area, int count, bool twoColumns) {
     return grid;
 }
 
-// The icon at a button's left, drawn by what the button leads to; m is the face's middle line.
+// The icon at a button's left, drawn by what the button leads to; m is the face's middle line. Each
+// figure is drawn at the largest icon size, 41, and scaled whole to the grid's, so that the short
+// rows of a full page shrink it without squashing it.
 void drawButtonIcon(App& app, const std::string& target, int x, int m, const ButtonGrid& grid) {
     const int s = grid.iconSize;
+    const auto at = [s](int v) { return (v * s + (v < 0 ? -20 : 20)) / 41; };
+    const int left = x + 24;
     if (target == "tamberlino:profile") {
-        app.rounded(x + 24 + s / 2 - 7, m - 14, 14, 14, 7, kTextGreen);
-        app.rounded(x + 30, m + 3, s - 12, 13, 6, kTextGreen);
+        app.rounded(left + at(13), m + at(-14), at(14), at(14), at(7), kTextGreen);
+        app.rounded(left + at(6), m + at(3), at(29), at(13), at(6), kTextGreen);
     } else if (target == "/gallery/channels" || target.rfind("tamberlino:channel/", 0) == 0) {
-        app.rounded(x + 26, m - 13, s / 2, 13, 4, kTextGreen);
-        app.rounded(x + 26, m - 7, s - 4, 23, 5, kTextGreen);
-        app.rounded(x + 30, m - 3, s - 12, 15, 3, kPanel);
+        app.rounded(left + at(2), m + at(-13), at(20), at(13), at(4), kTextGreen);
+        app.rounded(left + at(2), m + at(-7), at(37), at(23), at(5), kTextGreen);
+        app.rounded(left + at(6), m + at(-3), at(29), at(15), at(3), kPanel);
     } else if (target == "tamberlino:link" || target == "/gallery/about") {
         const bool link = target == "tamberlino:link";
-        app.rounded(x + 26, m - s / 2 + 2, s - 4, s - 4, 8, kTextGreen);
-        app.centered(link ? "+" : "?", x + 28, m - s / 2 - (link ? 2 : 0), s, s, 24, WHITE, true);
+        app.rounded(left + at(2), m + at(-18), at(37), at(37), at(8), kTextGreen);
+        app.centered(link ? "+" : "?", left + at(4), m + at(link ? -22 : -20), s, s, at(24), WHITE, true);
     } else if (grid.rowHeight > 22) {
         SDL_Texture* icon = app.whiteImage(target == "tamberlino:popular" ? "ui/icons/Coin.png"
                                                                           : "ui/icons/CanvasMenu_FrameToggle.png");
         if (icon != nullptr) {
             app.drawList.textureColorMod(icon, kTextGreen.r, kTextGreen.g, kTextGreen.b);
-            app.drawTexture(icon, x + 24, m - s / 2, s, s);
+            app.drawTexture(icon, left, m - s / 2, s, s);
             app.drawList.textureColorMod(icon, 255, 255, 255);
         }
     }
@@ -144,7 +150,7 @@ bool drawPageButton(App& app, std::size_t i, const ContentArea& area, const Butt
     const int m = faceY + k / 2;
     drawButtonIcon(app, button.target, x, m, grid);
     const std::string label = button.target == "tamberlino:link" ? app.shown("Link this PC") : button.label;
-    app.text(asWritten(utf8Prefix(label, 44)), x + 87, m - grid.labelSize / 2 - 2, grid.labelSize, INK, true);
+    app.text(asWritten(utf8Prefix(label, 44)), x + 87, m - grid.labelSize / 2 - 2, grid.labelSize, INK, true, width - 87 - 62);
     app.centered(">", x + width - 62, faceY, 48, k, 25, kTextGreen, true);
     if (!app.hit({x, y, width, k})) return false;
     app.input.consumed = true;

@@ -5,6 +5,15 @@
 #include "app/util.h"
 #include "gallery/grid.h"
 
+namespace {
+
+// "1 coin", "2 coins"; the note words are branded when the line is drawn.
+std::string counted(std::int32_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
 void App::renderGalleryProfile() {
     background();
     GalleryProfileState& room = galleryProfile;
@@ -18,9 +27,10 @@ void App::renderGalleryProfile() {
     if (room.avatar != nullptr) drawTexture(room.avatar, 119, 51, 88, 88);
     else centered(asWritten(utf8Prefix(name, 1)), 119, 51, 88, 88, 38, GREEN, true);
     text("Creator's Room", 234, 44, 19, GREEN, true);
-    text(asWritten(utf8Prefix(name, 25)), 234, 69, 34, INK, true);
-    text(std::to_string(data.uploadCount) + " Tamberlinos   " + std::to_string(data.views) + " views   " +
-             std::to_string(data.coins) + " coins   " + std::to_string(data.followers) + " followers",
+    // The name keeps left of the buttons beside it.
+    text(asWritten(utf8Prefix(name, 25)), 234, 69, 34, INK, true, (room.isOwn ? 1000 : 833) - 16 - 234);
+    text(counted(data.uploadCount, "Tamberlino", "Tamberlinos") + "   " + counted(data.views, "view", "views") + "   " +
+             counted(data.coins, "coin", "coins") + "   " + counted(data.followers, "follower", "followers"),
          235, 113, 19, INK, false);
 
     if (room.isOwn) {

@@ -65,6 +65,62 @@ void longTexts(App& app) {
     app.user.nickname = std::string(24, 'W');
 }
 
+// Gallery screens filled with the widest texts a reply may carry.
+Item wideGalleryEntry() {
+    Item item;
+    item.galleryId = "n1";
+    item.title = std::string(38, 'W');
+    item.description = std::string(48, 'W');
+    item.authorName = std::string(24, 'W');
+    item.creatorId = std::string(300, 'W');  // a reply may send any length
+    item.modifiedAt = 1700000000;
+    item.coins = 2147483647;
+    item.views = 2147483647;
+    return item;
+}
+void wideGalleryDetails(App& app) {
+    app.gallery.items = {wideGalleryEntry()};
+    app.gallery.selection = 0;
+    app.gallery.shown = app.gallery.items[0];
+}
+void wideComments(App& app) {
+    wideGalleryDetails(app);
+    GalleryComment comment;
+    comment.author = std::string(25, 'W');
+    comment.text = std::string(300, 'W') + " and some words after a word too wide for the card";
+    comment.date = "September 30 2023 23:59:59";
+    app.comments.list = {comment, comment};
+    app.comments.loaded = true;
+    app.comments.linesReady = false;
+    app.comments.scroll = 0;
+}
+void failedComments(App& app) {
+    wideGalleryDetails(app);
+    app.comments.list.clear();
+    app.comments.loaded = false;
+    app.comments.error = "Gallery returned HTTP 502: Bad Gateway";
+}
+// A full page: the longest heading, three paragraphs of 112 code points and eight buttons.
+void fullGalleryPage(App& app) {
+    gallery_page::Page& page = app.galleryPage.page;
+    page.heading = std::string(64, 'W');
+    page.paragraphs.assign(3, std::string(112, 'W'));
+    page.buttons.clear();
+    for (const char* target : {"tamberlino:latest", "tamberlino:popular", "tamberlino:profile", "tamberlino:link",
+                               "/gallery/about", "/gallery/channels", "tamberlino:channel/art", "/gallery/news"}) {
+        page.buttons.push_back({std::string(44, 'W'), target});
+    }
+    app.galleryPage.path = "/gallery/about";
+    app.galleryPage.loaded = true;
+}
+void singleCounts(App& app) {
+    app.galleryProfile.data.username = std::string(25, 'W');
+    app.galleryProfile.data.uploadCount = 1;
+    app.galleryProfile.data.views = 1;
+    app.galleryProfile.data.coins = 1;
+    app.galleryProfile.data.followers = 1;
+}
+
 const Stop kStops[] = {
     {"title", Screen::Title, Modal::None, nothing},
     {"library", Screen::Library, Modal::None, nothing},
@@ -109,6 +165,11 @@ const Stop kStops[] = {
     {"upload-photo", Screen::Canvas, Modal::UploadPhoto, nothing},
     {"import-image", Screen::Canvas, Modal::ImportImage, nothing},
     {"update-available", Screen::Settings, Modal::UpdateAvailable, nothing},
+    {"gallery-details-wide", Screen::GalleryDetails, Modal::None, wideGalleryDetails},
+    {"comments-wide", Screen::Comments, Modal::None, wideComments},
+    {"comments-failed", Screen::Comments, Modal::None, failedComments},
+    {"gallery-page-full", Screen::GalleryPage, Modal::None, fullGalleryPage},
+    {"gallery-profile-one", Screen::GalleryProfile, Modal::None, singleCounts},
 };
 
 class ScreenTour : public testing::TestWithParam<bool> {};

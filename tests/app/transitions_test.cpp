@@ -123,7 +123,7 @@ TEST_F(Transitions, NestedPeriodsMeasureFromTheFirstBeginToTheLastEnd) {
     EXPECT_EQ(app().loading.depth, 0);
 }
 
-TEST_F(Transitions, TheFigureSlidesInAfterASecondAtTheBottomRight) {
+TEST_F(Transitions, TheFigureSlidesInAfterASecondAboveTheBottomRightPills) {
     app().beginLoading();
     // (ticks / 90) % 8 picks the frame; stay on one whole-frame boundary for a stable picture.
     harness.advance(1300);
@@ -131,10 +131,16 @@ TEST_F(Transitions, TheFigureSlidesInAfterASecondAtTheBottomRight) {
     SDL_RenderClear(app().renderer);
     app().renderBusyIndicator();
     int figure = 0;
-    for (int x = 1216; x < 1280; x += 2)
-        for (int y = 642; y < 706; y += 2)
-            if (harness.pixel(x, y).g > harness.pixel(x, y).r + 20) ++figure;
+    int outside = 0;
+    for (int x = 1100; x < 1280; x += 2) {
+        for (int y = 520; y < 720; y += 2) {
+            if (harness.pixel(x, y).g <= harness.pixel(x, y).r + 20) continue;
+            const bool in = x >= 1280 - kBusyFigureSize && y >= kBusyFigureFoot - kBusyFigureSize && y < kBusyFigureFoot;
+            ++(in ? figure : outside);
+        }
+    }
     EXPECT_GT(figure, 20);  // the green figure is fully in
+    EXPECT_EQ(outside, 0);
     app().endLoading();
 }
 
