@@ -180,7 +180,6 @@ TEST_P(BusyFigure, CoversNothingButBackground) {
     };
     const std::vector<std::uint8_t> background = draw([&] { bare(app); });
     const std::vector<std::uint8_t> screen = draw([&] { GetParam().setUp(app, true); });
-    harness.screenshot(std::string("busy-figure-place-") + GetParam().name);
     int covered = 0;
     for (int y = kBusyFigureFoot - kBusyFigureSize; y < kBusyFigureFoot; ++y) {
         for (int x = kWindowWidth - kBusyFigureSize; x < kWindowWidth; ++x) {
@@ -193,6 +192,13 @@ TEST_P(BusyFigure, CoversNothingButBackground) {
         }
     }
     EXPECT_EQ(covered, 0);
+    // A picture of the figure in its place, to look at.
+    app.beginLoading();
+    harness.advance(1300);
+    harness.frame();
+    harness.screenshot(std::string("busy-figure-") + GetParam().name);
+    harness.present();
+    app.endLoading();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BusyFigure,
