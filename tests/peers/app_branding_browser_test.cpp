@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/shell_screens.h"
+#include "app/shell_types.h"
 #include "support/app_harness.h"
 #include "support/file_bytes.h"
 #include "support/loopback_client.h"
@@ -196,7 +197,7 @@ TEST_F(AppBrandingBrowser, APortalSaveIsTakenUpAtOnceAndAppliedAtTheNextStart) {
         const std::uint32_t ticks = app().now();
         harness->setTicks(ticks + ((static_cast<std::uint32_t>(i) + 8 - (ticks / 90) % 8) % 8) * 90);
         harness->frame();
-        const SDL_Color drawn = harness->pixel(1280 - 32, 706 - 32);
+        const SDL_Color drawn = harness->pixel(kWindowWidth - kBusyFigureSize / 2, kBusyFigureFoot - kBusyFigureSize / 2);
         if (i == 0) harness->screenshot("branding_busy_indicator_frames");
         harness->present();
         int r = 0, g = 0, b = 0, a = 0;
