@@ -38,8 +38,8 @@ struct EditContext {
     std::function<void()> markDirty;
 };
 
-// The current layer of the open note, or null when there is none (no note, frame past the end,
-// layer outside 0..3 or a layer of the wrong size).
+// The current layer of the open note, to be changed, or null when there is none (no note, frame
+// past the end, layer outside 0..3 or a layer of the wrong size). Its packed code is dropped.
 std::vector<std::uint8_t>* currentLayer(EditContext& context);
 
 }  // namespace editor

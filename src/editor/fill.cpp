@@ -88,7 +88,7 @@ void fillWaveStep(EditContext& c, std::uint32_t now) {
         stopFillWave(wave);
         return;
     }
-    auto& layer = c.note->frames[wave.frame].layers[static_cast<std::size_t>(wave.layer)];
+    auto& layer = c.note->frames[wave.frame].writableLayer(static_cast<std::size_t>(wave.layer));
     if (layer.size() != dulk::kLayerSize) {
         stopFillWave(wave);
         return;

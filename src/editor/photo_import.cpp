@@ -206,7 +206,7 @@ void App::beginPhotoConversion(bool fromPreview) {
     // The layer switch comes first, so that the undo step records the layer being replaced.
     editor.layer = photo.layer;
     pushUndo();
-    auto& layer = note.document.frames[editor.frame].layers[static_cast<std::size_t>(photo.layer)];
+    auto& layer = note.document.frames[editor.frame].writableLayer(static_cast<std::size_t>(photo.layer));
     layer.assign(dulk::kLayerSize, 0);
     photo.generation = note.generation;
     photo.frame = editor.frame;
@@ -226,7 +226,7 @@ void App::stepPhotoConversion() {
     }
     const int first = photo.nextRow;
     const int end = std::min(first + editor::kConversionRowsPerStep, dulk::kCanvasHeight);
-    auto& layer = note.document.frames[photo.frame].layers[static_cast<std::size_t>(photo.layer)];
+    auto& layer = note.document.frames[photo.frame].writableLayer(static_cast<std::size_t>(photo.layer));
     const int width = photo.fromPreview ? editor::kDesktopPhotoWidth : editor::kTransferPhotoWidth;
     editor::convertPhotoRows(layer, photo.pixels, width, first, end, note.document.palette,
                              photo.fromPreview && photo.greyscale);

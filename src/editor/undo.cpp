@@ -11,7 +11,7 @@ namespace {
 // The layer a step names, or null when the step no longer fits the note.
 std::vector<std::uint8_t>* stepLayer(EditContext& c, const UndoState& step) {
     if (c.note == nullptr || step.frame >= c.note->frames.size() || step.layer < 0 || step.layer > 3) return nullptr;
-    auto& layer = c.note->frames[step.frame].layers[static_cast<std::size_t>(step.layer)];
+    auto& layer = c.note->frames[step.frame].writableLayer(static_cast<std::size_t>(step.layer));
     if (layer.size() != step.pixels.size()) return nullptr;
     return &layer;
 }

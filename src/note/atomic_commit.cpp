@@ -3,8 +3,6 @@
 #include <atomic>
 #include <chrono>
 
-#include "note/sibling_file.h"
-
 namespace dulk {
 
 namespace {
@@ -20,7 +18,7 @@ std::string temporarySavePath(const std::string& path) {
     return path + ".tmp-" + std::to_string(now) + "-" + std::to_string(number);
 }
 
-bool commitBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+bool commitStream(const std::string& path, const std::function<bool(SiblingFile&)>& write, std::string& error) {
     if (path.empty()) {
         error = "empty save path";
         return false;
@@ -31,7 +29,7 @@ bool commitBytes(const std::string& path, const std::vector<std::uint8_t>& bytes
         return false;
     }
     // Every failure below removes the temporary file and leaves the target as it was.
-    if (!file.write(bytes.data(), bytes.size()) || !file.finish()) {
+    if (!write(file) || !file.finish()) {
         error = "could not write complete temporary save file";
         return false;
     }
@@ -41,6 +39,10 @@ bool commitBytes(const std::string& path, const std::vector<std::uint8_t>& bytes
     }
     error.clear();
     return true;
+}
+
+bool commitBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+    return commitStream(path, [&bytes](SiblingFile& file) { return file.write(bytes.data(), bytes.size()); }, error);
 }
 
 }  // namespace dulk

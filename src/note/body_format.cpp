@@ -21,13 +21,13 @@
 #include "base/utf8.h"
 #include "note/atomic_commit.h"
 #include "note/crc32.h"
+#include "note/packed_body.h"
 #include "note/validate.h"
 
 namespace dulk {
 
 namespace {
 
-constexpr std::uint16_t kWrittenVersion = 3;
 constexpr std::size_t kPaletteBytes = 256 * 4;
 constexpr std::size_t kMaxTitle = 256;
 constexpr std::size_t kMaxDescription = 4096;
@@ -37,7 +37,6 @@ constexpr std::string_view kNullId = "0000000000000000";
 
 constexpr const char* kNoMemory = "not enough memory";
 constexpr const char* kTooLarge = "file is too large";
-constexpr const char* kBadTrack = "invalid audio track";
 constexpr const char* kBadSize = "file size is outside supported bounds";
 constexpr const char* kBadHeader = "invalid or truncated DULK header";
 constexpr const char* kBadLayout = "unsupported DULK layout or failed file CRC";
@@ -62,155 +61,6 @@ std::uint32_t le32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 std::uint64_t le64(const std::uint8_t* p) { return std::uint64_t{le32(p)} | std::uint64_t{le32(p + 4)} << 32; }
-
-void put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// Appends to a body that grows without ever passing the size limit: every record is measured
-// before it is written, so a huge note fails before it builds a huge buffer.
-class Writer {
-public:
-    Writer(std::vector<std::uint8_t>& out, std::size_t spare, std::uint64_t limit)
-        : out_(out), spare_(spare), limit_(limit) {}
-
-    bool room(std::size_t extra) {
-        const std::size_t need = out_.size() + extra;
-        if (extra > limit_ || need > limit_) return false;
-        if (out_.capacity() < need + spare_) {
-            const std::size_t doubled = std::min<std::size_t>(out_.capacity() * 2, limit_ + spare_);
-            out_.reserve(std::max(need + spare_, doubled));
-        }
-        return true;
-    }
-    void u8(std::uint8_t v) { out_.push_back(v); }
-    void u16(std::uint16_t v) { le(v, 2); }
-    void u32(std::uint32_t v) { le(v, 4); }
-    void u64(std::uint64_t v) { le(v, 8); }
-    void bytes(const void* data, std::size_t length) {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        out_.insert(out_.end(), p, p + length);
-    }
-    void text(const std::string& s) {
-        u16(static_cast<std::uint16_t>(s.size()));
-        bytes(s.data(), s.size());
-    }
-    void id(const std::string& s) {
-        const std::string stored = s.empty() ? std::string(kNullId) : upperId(s);
-        bytes(stored.data(), stored.size());
-    }
-
-private:
-    void le(std::uint64_t v, int width) {
-        for (int i = 0; i < width; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    std::vector<std::uint8_t>& out_;
-    std::size_t spare_;
-    std::uint64_t limit_;
-};
-
-std::uint8_t flagsOf(const Metadata& m) {
-    return static_cast<std::uint8_t>((m.locked ? 1 : 0) | (m.allowSpinoffs ? 2 : 0) | (m.musicAttachedToSpeed ? 4 : 0) |
-                                     (m.loop ? 0 : 8));
-}
-
-bool writeSamples(Writer& w, const std::vector<std::int16_t>& samples) {
-    const std::size_t byteCount = samples.size() * 2;
-    if constexpr (kLittleEndian) {
-        const auto* raw = reinterpret_cast<const std::uint8_t*>(samples.data());
-        w.u32(static_cast<std::uint32_t>(samples.size()));
-        w.u32(crc32(raw, byteCount));
-        w.bytes(raw, byteCount);
-    } else {
-        std::vector<std::uint8_t> raw(byteCount);
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            raw[2 * i] = static_cast<std::uint8_t>(samples[i]);
-            raw[2 * i + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(samples[i]) >> 8);
-        }
-        w.u32(static_cast<std::uint32_t>(samples.size()));
-        w.u32(crc32(raw.data(), raw.size()));
-        w.bytes(raw.data(), raw.size());
-    }
-    return true;
-}
-
-bool buildBody(const Document& note, std::size_t spare, std::uint64_t limit, std::vector<std::uint8_t>& body,
-               std::string& error) {
-    const Metadata& m = note.metadata;
-    const std::size_t textBytes = m.title.size() + m.description.size() + m.authorName.size() +
-        m.originalAuthorName.size() + m.editorName.size();
-    body.reserve(1060 + 10 + textBytes + 6 * 16 + 20 + 256 * note.frames.size() + spare);
-    Writer w(body, spare, limit);
-
-    w.bytes("DULK", 4);
-    w.u16(kWrittenVersion);
-    w.u16(kBodyHeaderSize);
-    w.u64(0);  // body size, patched at the end
-    w.u32(0);  // body CRC-32, patched at the end
-    w.u16(kCanvasWidth);
-    w.u16(kCanvasHeight);
-    w.u8(kLayerCount);
-    w.u16(256);
-    w.u8(m.fps);
-    w.u8(flagsOf(m));
-    w.u32(static_cast<std::uint32_t>(note.frames.size()));
-    w.u8(static_cast<std::uint8_t>(note.tracks.size()));
-    w.u16(m.speed);
-
-    for (const Color& c : note.palette) {
-        const std::uint8_t entry[4] = {c.r, c.g, c.b, c.a};
-        w.bytes(entry, 4);
-    }
-    for (const std::string* text : {&m.title, &m.description, &m.authorName, &m.originalAuthorName, &m.editorName})
-        w.text(*text);
-    for (const std::string* id : {&m.authorId, &m.originalAuthorId, &m.editorId, &m.noteId, &m.rootId, &m.parentId})
-        w.id(*id);
-    w.u64(m.createdAt);
-    w.u64(m.modifiedAt);
-    w.u32(m.coverFrame);
-
-    std::size_t trackBytes = 0;
-    for (const AudioTrack& t : note.tracks) trackBytes += 64 + t.name.size() + 2 * t.triggers.size() + 2 * t.samples.size();
-    std::vector<std::uint8_t> packed(packedBound(kLayerSize));
-    const std::size_t framesAt = body.size();
-    for (std::size_t f = 0; f < note.frames.size(); ++f) {
-        if (f == 1) {
-            // Frames of one note tend to pack alike: sizing the body from the first one saves most of
-            // the copies (and fresh pages) of growing it step by step.
-            const std::size_t perFrame = body.size() - framesAt;
-            const std::uint64_t estimate = body.size() + std::uint64_t{perFrame} * (note.frames.size() - 1) + trackBytes;
-            if (estimate <= limit) w.room(static_cast<std::size_t>(estimate) - body.size());
-        }
-        for (const auto& layer : note.frames[f].layers) {
-            const std::size_t length = packLayer(layer.data(), layer.size(), packed.data());
-            if (!w.room(9 + length)) return fail(error, kTooLarge);
-            w.u8(1);
-            w.u32(static_cast<std::uint32_t>(length));
-            w.u32(crc32(packed.data(), length));
-            w.bytes(packed.data(), length);
-        }
-    }
-
-    for (std::size_t i = 0; i < note.tracks.size(); ++i) {
-        const AudioTrack& t = note.tracks[i];
-        const std::size_t recordBytes = 1 + 1 + 1 + 4 + 2 + t.name.size() + 2 + 2 * t.triggers.size() + 4 + 4 +
-            2 * t.samples.size();
-        if (!w.room(recordBytes)) return fail(error, kTooLarge);
-        w.u8(static_cast<std::uint8_t>(i));
-        w.u8(t.channels);
-        w.u8(t.recordedSpeed != 0 ? t.recordedSpeed : t.recordedFps);
-        w.u32(t.sampleRate);
-        w.text(t.name);
-        w.u16(static_cast<std::uint16_t>(t.triggers.size()));
-        for (const std::uint16_t trigger : t.triggers) w.u16(trigger);
-        writeSamples(w, t.samples);
-    }
-
-    const std::uint64_t size = body.size();
-    for (int i = 0; i < 8; ++i) body[8 + i] = static_cast<std::uint8_t>(size >> (8 * i));
-    put32(body.data() + 16, crc32(body.data() + kBodyHeaderSize, body.size() - kBodyHeaderSize));
-    return true;
-}
 
 // Reads fields from a body without ever looking past its end; each read reports only whether it
 // worked and the caller picks the message.
@@ -645,19 +495,13 @@ namespace detail {
 
 bool serializeWithSpare(const Document& note, std::size_t spare, std::vector<std::uint8_t>& out, std::string& error,
                         std::uint64_t limit) {
-    if (!validate(note, error)) return false;
-    // The recorded rate byte means a speed when the note has one, so an fps on the music track of a
-    // note with a speed would be read back as something else.
-    if (!note.tracks.empty() && note.metadata.speed != 0 && note.tracks[0].recordedFps != 0)
-        return fail(error, kBadTrack);
+    PackedBody body;
+    if (!packBody(note, body, error, limit)) return false;
     try {
-        std::vector<std::uint8_t> body;
-        if (!buildBody(note, spare, std::min(limit, kMaxBodySize), body, error)) return false;
-        out = std::move(body);
+        out = joinBody(std::move(body), spare);
     } catch (const std::bad_alloc&) {
         return fail(error, kNoMemory);
     }
-    error.clear();
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,20 @@ struct Metadata {
     bool loop = true;
 };
 
+struct PackedLayer;  // note/packed_body.h
+
 struct Frame {
     Frame();
     std::array<std::vector<std::uint8_t>, 4> layers;
+    // Each layer's run-length code as the last save packed it, or null; a save in flight shares it.
+    // A copy of the frame has the same pixels and shares it too. Whatever changes a layer's pixels
+    // takes the layer through writableLayer, which drops its code, so a save never writes stale bytes.
+    std::array<std::shared_ptr<const PackedLayer>, 4> packed;
+
+    std::vector<std::uint8_t>& writableLayer(std::size_t layer) {
+        packed[layer].reset();
+        return layers[layer];
+    }
 };
 
 struct AudioTrack {

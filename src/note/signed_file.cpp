@@ -9,6 +9,7 @@
 #include "note/hash.h"
 #include "note/ids.h"
 #include "note/labels.h"
+#include "note/sibling_file.h"
 #include "note/signing.h"
 #include "note/validate.h"
 
@@ -25,9 +26,9 @@ bool fail(std::string& error, const char* message) {
     return false;
 }
 
-void appendIdentity(std::vector<std::uint8_t>& out, const PublicIdentity& identity) {
-    out.insert(out.end(), identity.publicKey.begin(), identity.publicKey.end());
-    out.insert(out.end(), identity.deviceTag.begin(), identity.deviceTag.end());
+void putIdentity(std::uint8_t* out, const PublicIdentity& identity) {
+    std::memcpy(out, identity.publicKey.data(), 32);
+    std::memcpy(out + 32, identity.deviceTag.data(), 16);
 }
 
 PublicIdentity identityAt(const std::uint8_t* p) {
@@ -51,6 +52,42 @@ bool signerIsLastEditor(const Metadata& m, const SigningIdentity& signer) {
     return hasPublicIdentity(mine) && sameId(deriveWkid(mine), m.editorId) && hasPublicIdentity(m.editorIdentity) &&
         m.editorIdentity.publicKey == mine.publicKey && m.editorIdentity.deviceTag == mine.deviceTag;
 }
+
+// Packs a note that the signer last edited; Note is Document (codes kept) or const Document.
+template <class Note>
+bool prepare(Note& note, const SigningIdentity& signer, PublicSignedNote& out, std::string& error) {
+    const Metadata& m = note.metadata;
+    if (!signerIsLastEditor(m, signer)) return fail(error, "document last editor does not match signing identity");
+    PublicSignedNote prepared;
+    if (!packBody(note, prepared.body, error)) return false;
+    prepared.identities = {m.authorIdentity, m.originalAuthorIdentity, m.editorIdentity};
+    out = std::move(prepared);
+    return true;
+}
+
+// Gathers small pieces into large writes; pieces as large as the buffer go straight through.
+class StagedWriter {
+public:
+    explicit StagedWriter(SiblingFile& file) : file_(file) { buffer_.reserve(kSize); }
+    void write(const std::uint8_t* data, std::size_t length) {
+        if (buffer_.size() + length > kSize) flush();
+        if (length >= kSize) {
+            file_.write(data, length);
+            return;
+        }
+        buffer_.insert(buffer_.end(), data, data + length);
+    }
+    bool flush() {
+        file_.write(buffer_.data(), buffer_.size());
+        buffer_.clear();
+        return file_.good();
+    }
+
+private:
+    static constexpr std::size_t kSize = 1 << 20;
+    SiblingFile& file_;
+    std::vector<std::uint8_t> buffer_;
+};
 
 bool readPublicSigned(const std::uint8_t* data, std::size_t size, Document& target, std::string& error,
                       Frames frames) {
@@ -107,26 +144,43 @@ bool dispatch(const std::uint8_t* data, std::size_t size, Document& note, const 
 
 }  // namespace
 
-bool savePublicSignedFile(const std::string& path, const Document& note, const SigningIdentity& signer,
-                          std::string& error) {
-    const Metadata& m = note.metadata;
-    if (!signerIsLastEditor(m, signer)) return fail(error, "document last editor does not match signing identity");
-    std::vector<std::uint8_t> bytes;
-    if (!detail::serializeWithSpare(note, kPublicFooterSize, bytes, error)) return false;
-    const std::size_t bodySize = bytes.size();
-    bytes.insert(bytes.end(), kPublicMarker, kPublicMarker + 4);
-    appendIdentity(bytes, m.authorIdentity);
-    appendIdentity(bytes, m.originalAuthorIdentity);
-    appendIdentity(bytes, m.editorIdentity);
-    const Digest digest = publicSignatureDigest(bytes.data(), bodySize, bytes.data() + bodySize + 4);
+bool preparePublicSigned(Document& note, const SigningIdentity& signer, PublicSignedNote& out, std::string& error) {
+    return prepare(note, signer, out, error);
+}
+
+bool writePublicSigned(const std::string& path, PublicSignedNote& note, const SigningIdentity& signer,
+                       std::string& error) {
+    finishBody(note.body);
+    std::array<std::uint8_t, kPublicFooterSize> footer{};
+    std::memcpy(footer.data(), kPublicMarker, 4);
+    for (std::size_t i = 0; i < 3; ++i) putIdentity(footer.data() + 4 + 48 * i, note.identities[i]);
+    Sha256 hash;
+    hash.update(kSignatureLabel.data(), kSignatureLabel.size());
+    forEachPiece(note.body, [&hash](const std::uint8_t* data, std::size_t length) { hash.update(data, length); });
+    hash.update(footer.data() + 4, kIdentityBytes);
+    const Digest digest = hash.finish();
     // signMessage also refuses a key pair whose halves do not belong together, which would otherwise
     // give a file that nobody can verify.
     Signature signature{};
     std::string signError;
     if (!signMessage(signer, digest.data(), digest.size(), signature, signError))
         return fail(error, "could not sign Tamberlino");
-    bytes.insert(bytes.end(), signature.begin(), signature.end());
-    return commitBytes(path, bytes, error);
+    std::memcpy(footer.data() + 4 + kIdentityBytes, signature.data(), signature.size());
+    return commitStream(
+        path,
+        [&](SiblingFile& file) {
+            StagedWriter out(file);
+            forEachPiece(note.body, [&out](const std::uint8_t* data, std::size_t length) { out.write(data, length); });
+            out.write(footer.data(), footer.size());
+            return out.flush();
+        },
+        error);
+}
+
+bool savePublicSignedFile(const std::string& path, const Document& note, const SigningIdentity& signer,
+                          std::string& error) {
+    PublicSignedNote prepared;
+    return prepare(note, signer, prepared, error) && writePublicSigned(path, prepared, signer, error);
 }
 
 bool saveSignedFile(const std::string& path, const Document& note, const FileKey& fileKey, std::string& error) {

@@ -10,6 +10,7 @@
 
 #include "note/body_format.h"
 #include "note/model.h"
+#include "note/packed_body.h"
 
 namespace dulk {
 
@@ -23,6 +24,18 @@ inline constexpr std::uint64_t kMaxNoteFileSize = kMaxBodySize + kPublicFooterSi
 // Writes the public-signed form; the signer must be the note's last editor.
 bool savePublicSignedFile(const std::string& path, const Document& note, const SigningIdentity& signer,
                           std::string& error);
+
+// savePublicSignedFile in two steps, so that the slow one can leave the thread that edits the note:
+// preparePublicSigned checks the signer and packs the note (a snapshot that later edits do not
+// change; the note keeps the new layer codes for its next save), writePublicSigned hashes, signs and
+// commits it on any thread. Together they write exactly what savePublicSignedFile writes.
+struct PublicSignedNote {
+    PackedBody body;
+    std::array<PublicIdentity, 3> identities{};  // author, original author, last editor
+};
+bool preparePublicSigned(Document& note, const SigningIdentity& signer, PublicSignedNote& out, std::string& error);
+bool writePublicSigned(const std::string& path, PublicSignedNote& note, const SigningIdentity& signer,
+                       std::string& error);
 // Writes the legacy keyed form.
 bool saveSignedFile(const std::string& path, const Document& note, const FileKey& fileKey, std::string& error);
 
