@@ -320,9 +320,14 @@ public:
     void beginPhotoConversion(bool fromPreview);
 
     // ---- note library (library/)
+    // Writes the open note now (after a save in flight, which it waits for).
     bool saveDocument(bool force);
-    // The autosave step of update(): saves a changed note 1.5 s after its last change.
+    // The autosave step of update(): 1.5 s after the last change, starts writing the note on a worker
+    // from a snapshot; the result is applied by collectSave (an edit made meanwhile keeps it dirty).
     void autosave();
+    // The update step that applies a finished worker save; waitForSave applies it after waiting.
+    void collectSave();
+    void waitForSave();
     void scanLibrary();
     // scanLibrary with the reading of the notes on a worker (start-up); the list is empty until
     // finishLibraryScan takes it: at once when asked to wait, otherwise once the worker is done.

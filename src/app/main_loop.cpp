@@ -8,7 +8,10 @@
 
 App::App() { screen.clock = [this]() { return now(); }; }
 
-App::~App() = default;
+App::~App() {
+    // Without a shutdown a save may still be writing; it only touches its own job.
+    if (library.saving.thread.joinable()) library.saving.thread.join();
+}
 
 std::uint32_t App::now() const { return seams.manualClock ? seams.ticks : SDL_GetTicks(); }
 

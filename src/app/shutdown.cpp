@@ -11,6 +11,8 @@ void App::shutdown() {
         }
     }
     library.pendingScan.reset();  // waits for a start-up scan still reading
+    // A save still writing is finished first; should it fail, the note stays dirty and is saved below.
+    waitForSave();
     if (note.dirty && note.open) {
         // A save that fails here would lose the changes silently; the log keeps the reason.
         const std::string before = toast.text;

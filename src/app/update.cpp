@@ -5,6 +5,7 @@
 
 void App::update() {
     finishLibraryScan(false);  // the start-up scan's list, once its worker is done
+    collectSave();
 
     // Webcam: the worker stored a picture or an error text before it raised its flag.
     if (camera.thread != nullptr && camera.done.load(std::memory_order_acquire)) {

@@ -41,6 +41,9 @@ struct NoteState {
     std::string path;          // the note library's; empty until the first save
     bool dirty = false;
     std::uint32_t changedTicks = 0;
+    // Counts the changes (App::markDirty): a save of an earlier revision leaves the note dirty.
+    std::uint64_t revision = 0;
+
     bool fromGallery = false;  // the gallery client's
     std::string galleryId;     // the gallery client's: which gallery note was watched
     // Changes whenever another note becomes the open note (App::noteReplaced), so that work

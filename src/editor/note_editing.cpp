@@ -20,6 +20,7 @@ editor::EditContext App::editContext() {
 void App::markDirty() {
     note.dirty = true;
     note.changedTicks = now();
+    ++note.revision;
     frameCache.bumpGeneration();
     invalidateFrames();
 }

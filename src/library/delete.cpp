@@ -33,6 +33,7 @@ void App::deleteDocument() {
                                                      library.items, library.selection);
     if (target.empty()) return;
     if (target == note.path && photo.converting) return;  // the conversion still writes into it
+    waitForSave();  // else a save still writing this note would put it back
     if (std::remove(target.c_str()) != 0) {
         setToast("Could not delete this Tamberlino");
         return;

@@ -48,6 +48,15 @@ void clampSelection(std::size_t count, std::uint64_t& selection, std::int32_t& p
     page = static_cast<std::int32_t>(selection / kPageSize);
 }
 
+std::size_t placeEntry(std::vector<Item>& items, Item entry) {
+    const std::size_t old = findEntry(items, entry.path);
+    if (old < items.size()) items.erase(items.begin() + static_cast<std::ptrdiff_t>(old));
+    const auto at = std::lower_bound(items.begin(), items.end(), entry, libraryOrder);
+    const auto index = static_cast<std::size_t>(at - items.begin());
+    items.insert(at, std::move(entry));
+    return index;
+}
+
 std::size_t findEntry(const std::vector<Item>& items, const std::string& path) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].path == path) return i;

@@ -37,6 +37,10 @@ void sortLibrary(std::vector<Item>& items);
 // Keeps the selection inside a list of count entries and shows its page (0 and 0 when empty).
 void clampSelection(std::size_t count, std::uint64_t& selection, std::int32_t& page);
 
+// Puts entry into a list in the library order, in place of the entry with the same path if there is
+// one, and returns its index; the list stays in the library order.
+std::size_t placeEntry(std::vector<Item>& items, Item entry);
+
 // The index of the first entry whose path equals path byte for byte; items.size() when none does.
 std::size_t findEntry(const std::vector<Item>& items, const std::string& path);
 

@@ -12,6 +12,7 @@
 
 #include "app/draw_list.h"
 #include "app/item.h"
+#include "library/save_job.h"
 #include "library/scan_cache.h"
 #include "library/thumb_cache.h"
 
@@ -37,6 +38,14 @@ struct PendingScan {
 // What an export saves; the Export dialog lists the kinds in this order.
 enum class ExportKind : std::int32_t { Mp4 = 0, Png = 1 };
 
+// The one save being written on a worker: the worker touches only the job, and raises done when it
+// is through; the interface thread then joins it and applies the job.
+struct SaveInFlight {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    std::unique_ptr<library::SaveJob> job;
+};
+
 struct LibraryState {
     std::string root;                   // "tamberlinos" in the data folder; start-up sets it
     std::string folder = "Tamberlinos";
@@ -52,4 +61,8 @@ struct LibraryState {
                                                  if (texture != nullptr) destroyTexture(texture);
                                                  texture = nullptr;
                                              }};
+    SaveInFlight saving;
+    // The thumbnail of the note saved last, made from what was written (RGBA), until it is drawn.
+    std::string savedCoverPath;
+    std::vector<std::uint8_t> savedCover;
 };

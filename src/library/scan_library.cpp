@@ -36,6 +36,8 @@ void settleScan(App& app) {
 
 void App::scanLibrary() {
     finishLibraryScan(true);  // one scan at a time: they share the cache
+    // A note being written would be read as its old file (and its new entry put in afterwards).
+    waitForSave();
     const std::string folder = prepareScan(*this);
     library.items = library::scanFolder(folder, user.identity.fileKey,
                                         library::defaultTamberlinoTitle(user.nickname, branding.noteWord),
