@@ -443,6 +443,33 @@ std::size_t packLayer(const std::uint8_t* layer, std::size_t length, std::uint8_
     return o;
 }
 
+bool packsAsWritten(const std::uint8_t* packed, std::size_t packedLength, const std::uint8_t* layer,
+                    std::size_t length) {
+    // Each packet is checked against the packer's choice at its position; only literal packets need
+    // the pixels looked at again, and only as far as the packer itself looks.
+    std::size_t i = 0;
+    std::size_t p = 0;
+    while (i < packedLength) {
+        const std::uint8_t control = packed[i++];
+        if (p >= length) return false;
+        if (control & 0x80) {
+            const std::size_t count = (control & 0x7Fu) + 1;
+            if (count < 3 || i >= packedLength || count > length - p) return false;
+            const std::uint8_t value = packed[i++];
+            if (count < 128 && p + count < length && layer[p + count] == value) return false;  // the run goes on
+            p += count;
+        } else {
+            const std::size_t count = control + 1u;
+            if (count > packedLength - i || count > length - p) return false;
+            const std::size_t run = runLength(layer + p, std::min<std::size_t>(length - p, 128));
+            if (run >= 3 || literalEnd(layer, length, p, run) != p + count) return false;
+            i += count;
+            p += count;
+        }
+    }
+    return p == length;
+}
+
 namespace {
 
 // Walks the packets into layer, or only checks them when Write is false (layer is then unused).

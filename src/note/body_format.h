@@ -37,6 +37,10 @@ std::size_t packLayer(const std::uint8_t* layer, std::size_t length, std::uint8_
 bool unpackLayer(const std::uint8_t* packed, std::size_t packedLength, std::uint8_t* layer, std::size_t length);
 // What unpackLayer would answer, without writing any pixel.
 bool checkPackedLayer(const std::uint8_t* packed, std::size_t packedLength, std::size_t length);
+// True when packed is exactly what packLayer writes for layer, which must be what packed unpacks to
+// (a reader that has just unpacked it can keep the code for the next save without packing again).
+bool packsAsWritten(const std::uint8_t* packed, std::size_t packedLength, const std::uint8_t* layer,
+                    std::size_t length);
 
 namespace detail {
 

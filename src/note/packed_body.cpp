@@ -231,17 +231,15 @@ void layerRecordPrefix(const PackedLayer& layer, std::uint8_t (&prefix)[9]) {
 void finishBody(PackedBody& body) {
     const std::uint64_t size = body.size();
     for (int i = 0; i < 8; ++i) body.head[8 + i] = static_cast<std::uint8_t>(size >> (8 * i));
-    // The CRC-32 runs from the end of the header; the head's own bytes before that are skipped.
-    std::uint32_t crc = 0;
-    bool first = true;
-    forEachPiece(body, [&](const std::uint8_t* data, std::size_t length) {
-        if (first) {
-            first = false;
-            crc = crc32(crc, data + kBodyHeaderSize, length - kBodyHeaderSize);
-        } else {
-            crc = crc32(crc, data, length);
-        }
-    });
+    // The CRC-32 covers everything after the 36-byte header.
+    std::uint32_t crc = crc32(body.head.data() + kBodyHeaderSize, body.head.size() - kBodyHeaderSize);
+    for (const auto& layer : body.layers) {
+        std::uint8_t prefix[9];
+        layerRecordPrefix(*layer, prefix);
+        crc = crc32(crc, prefix, sizeof prefix);
+        crc = crc32(crc, layer->bytes.data(), layer->bytes.size());
+    }
+    crc = crc32(crc, body.tracks.data(), body.tracks.size());
     put32(body.head.data() + 16, crc);
 }
 

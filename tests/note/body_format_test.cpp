@@ -174,6 +174,86 @@ TEST(PackLayer, APairThatWouldMakeThePacketLongerThan128EndsItAt127) {
     }
 }
 
+// Other codes that unpack to the same layer: every maximal run as a run packet (runs of 1 and 2
+// too), literals only, and the written code with its runs or literal packets cut in two.
+std::vector<Bytes> otherCodes(const Bytes& layer, const Bytes& written) {
+    Bytes runsOnly;
+    for (std::size_t p = 0; p < layer.size();) {
+        std::size_t run = 1;
+        while (p + run < layer.size() && layer[p + run] == layer[p] && run < 128) ++run;
+        runsOnly.insert(runsOnly.end(), {static_cast<std::uint8_t>(0x80 | (run - 1)), layer[p]});
+        p += run;
+    }
+    Bytes literalsOnly;
+    for (std::size_t p = 0; p < layer.size(); p += 128) {
+        const std::size_t count = std::min<std::size_t>(128, layer.size() - p);
+        literalsOnly.push_back(static_cast<std::uint8_t>(count - 1));
+        literalsOnly.insert(literalsOnly.end(), layer.begin() + static_cast<std::ptrdiff_t>(p),
+                            layer.begin() + static_cast<std::ptrdiff_t>(p + count));
+    }
+    Bytes cutRuns;
+    Bytes cutLiterals;
+    for (std::size_t i = 0; i < written.size();) {
+        const std::uint8_t control = written[i];
+        if (control & 0x80) {
+            const std::size_t count = (control & 0x7Fu) + 1;
+            if (count >= 6) {
+                cutRuns.insert(cutRuns.end(), {static_cast<std::uint8_t>(0x80 | (count / 2 - 1)), written[i + 1]});
+                cutRuns.insert(cutRuns.end(), {static_cast<std::uint8_t>(0x80 | (count - count / 2 - 1)), written[i + 1]});
+            } else {
+                cutRuns.insert(cutRuns.end(), written.begin() + static_cast<std::ptrdiff_t>(i),
+                               written.begin() + static_cast<std::ptrdiff_t>(i + 2));
+            }
+            cutLiterals.insert(cutLiterals.end(), written.begin() + static_cast<std::ptrdiff_t>(i),
+                               written.begin() + static_cast<std::ptrdiff_t>(i + 2));
+            i += 2;
+        } else {
+            const std::size_t count = control + 1u;
+            const auto first = written.begin() + static_cast<std::ptrdiff_t>(i + 1);
+            cutRuns.insert(cutRuns.end(), written.begin() + static_cast<std::ptrdiff_t>(i), first + static_cast<std::ptrdiff_t>(count));
+            if (count >= 2) {
+                cutLiterals.push_back(static_cast<std::uint8_t>(count / 2 - 1));
+                cutLiterals.insert(cutLiterals.end(), first, first + static_cast<std::ptrdiff_t>(count / 2));
+                cutLiterals.push_back(static_cast<std::uint8_t>(count - count / 2 - 1));
+                cutLiterals.insert(cutLiterals.end(), first + static_cast<std::ptrdiff_t>(count / 2),
+                                   first + static_cast<std::ptrdiff_t>(count));
+            } else {
+                cutLiterals.insert(cutLiterals.end(), written.begin() + static_cast<std::ptrdiff_t>(i),
+                                   first + static_cast<std::ptrdiff_t>(count));
+            }
+            i += 1 + count;
+        }
+    }
+    return {runsOnly, literalsOnly, cutRuns, cutLiterals};
+}
+
+// A code is recognised as the packer's exactly when it is the byte-by-byte steps' code; every other
+// code of the same layer is not.
+TEST(PackLayer, OnlyThePackersOwnCodeIsRecognisedAsWritten) {
+    std::uint32_t state = 777;
+    int others = 0;
+    for (int trial = 0; trial < 2000; ++trial) {
+        const std::uint32_t alphabet = 1 + trial % 5;
+        const std::size_t length = 1 + (static_cast<std::size_t>(noise(state)) << 2 | noise(state) % 4) % 700;
+        Bytes layer(length);
+        for (auto& v : layer) v = static_cast<std::uint8_t>(noise(state) % (alphabet == 5 ? 256 : alphabet));
+        const Bytes written = referencePack(layer);
+        ASSERT_TRUE(dulk::packsAsWritten(written.data(), written.size(), layer.data(), layer.size())) << trial;
+        for (const Bytes& other : otherCodes(layer, written)) {
+            Bytes back(length);
+            ASSERT_TRUE(dulk::unpackLayer(other.data(), other.size(), back.data(), back.size()));
+            ASSERT_EQ(back, layer);
+            EXPECT_EQ(dulk::packsAsWritten(other.data(), other.size(), layer.data(), layer.size()), other == written)
+                << "trial " << trial;
+            others += other != written;
+        }
+    }
+    EXPECT_GT(others, 4000);  // most of them differ from the written code
+    const Bytes empty(dulk::kLayerSize, 0);
+    const Bytes transparent = testsupport::transparentPacked();
+    EXPECT_TRUE(dulk::packsAsWritten(transparent.data(), transparent.size(), empty.data(), empty.size()));
+}
+
 struct UnpackCase {
     const char* what;
     Bytes packed;
