@@ -156,7 +156,7 @@ TEST_F(Open, TheEntryChosenIsOpenedEvenWhenTheSaveBeforeReordersTheList) {
     EXPECT_EQ(app().library.items[0].path, c);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // In a child process: opens entry 0 with the address space capped near what is in use, and exits 0
 // when the opening failed with its message instead of ending the program.
 std::uint64_t addressSpaceInUse() {
@@ -214,7 +214,7 @@ TEST_F(Open, TheBusyIndicatorShowsWhileANoteOpens) {
 }
 
 TEST_F(Open, ANoteTooLargeForMemoryFailsWithAMessage) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #else
     // Memory freed by earlier tests stays mapped and can be reused under the cap, so the loaded note
