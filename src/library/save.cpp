@@ -1,7 +1,8 @@
 // Writing the open note into the library, and the autosave that does it 1.5 s after the last change.
 // A save packs the note on the interface thread (only layers changed since the last save are packed
-// again) into a snapshot; the hashing, signing and writing run on a worker for the autosave and in
-// place for every other save; the result then updates the note's library entry and thumbnail.
+// again) into a snapshot; the hashing, signing and writing run on a worker: in the background for
+// the autosave, while the window shows the busy figure for every other save of a long note. The
+// result then updates the note's library entry and thumbnail.
 #include <sys/stat.h>
 
 #include <ctime>
@@ -22,6 +23,9 @@ bool fileExists(const std::string& path) {
 }
 
 enum class SaveStart { NothingToWrite, Ready, Refused };
+
+// About the file a few hundred drawn frames make; smaller ones are written within a frame or two.
+constexpr std::uint64_t kBusyFigureBytes = 4u << 20;
 
 // Names a note saved for the first time, stamps the editor and takes the snapshot into job.
 SaveStart prepareSave(App& app, bool force, library::SaveJob& job) {
@@ -108,7 +112,9 @@ bool App::saveDocument(bool force) {
     case SaveStart::Refused: return false;
     case SaveStart::Ready: break;
     }
-    library::runSaveJob(job);
+    // Writing a long note takes more than a few frames: the window meanwhile shows the busy figure.
+    if (job.note.body.size() >= kBusyFigureBytes) runShowingBusy([&job] { library::runSaveJob(job); });
+    else library::runSaveJob(job);
     return applySave(*this, job);
 }
 
