@@ -1,10 +1,10 @@
-// Saving a long drawn note on a started App (SDL's dummy drivers, the software renderer): the frame
-// that holds the autosave after a stroke changed one layer, and the first library frame after the
-// note was saved (its thumbnail included). range(0) is the frame count. Each case holds a note of
-// 0.9 MB a frame in memory (9 GB at 9,999 frames): run the largest alone.
+// Saving a long drawn note on a started App (SDL's dummy drivers, the software renderer), opened from
+// the library as a user opens it: the frame that holds the autosave after a stroke changed one layer,
+// and the first library frame after the note was saved and closed (its thumbnail included).
+// range(0) is the frame count. A note takes 0.9 MB a frame in memory (9 GB at 9,999 frames): run the
+// largest alone, under `flock /tmp/tamberlino-bigmem.lock`.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -13,59 +13,28 @@
 
 #include "bench_app.h"
 #include "editor/edit_context.h"
+#include "long_note.h"
 
 namespace {
 
-std::uint32_t nextRandom(std::uint32_t& state) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-// A few pen strokes on two layers of each frame, so that a thousand frames make a file of about
-// 17 MB, as drawn notes of that length do.
-void drawFrame(dulk::Frame& frame, std::uint32_t& state) {
-    for (std::size_t l = 0; l < 2; ++l) {
-        auto& layer = frame.layers[(l + state) % 4];
-        for (int stroke = 0; stroke < 4; ++stroke) {
-            int x = static_cast<int>(nextRandom(state) % 600) + 20;
-            int y = static_cast<int>(nextRandom(state) % 320) + 20;
-            const auto ink = static_cast<std::uint8_t>(1 + nextRandom(state) % 15);
-            for (int step = 0; step < 220; ++step) {
-                x = std::clamp(x + static_cast<int>(nextRandom(state) % 5) - 2, 2, 637);
-                y = std::clamp(y + static_cast<int>(nextRandom(state) % 5) - 2, 2, 357);
-                for (int dy = -2; dy <= 2; ++dy)
-                    for (int dx = -2; dx <= 2; ++dx) layer[static_cast<std::size_t>((y + dy) * 640 + (x + dx))] = ink;
-            }
-        }
-    }
-}
-
-// A started App showing the canvas of an open note of `frames` drawn frames, saved once.
+// A started App showing the canvas of a long note opened from its library and saved once since.
 struct Session {
     std::unique_ptr<App> app = benchapp::makeApp();
     bool ok = false;
 
     explicit Session(std::size_t frames) {
-        if (!app->init(0, nullptr)) return;
+        const std::string file = benchnote::longNoteFile(frames);
+        if (file.empty() || !app->init(0, nullptr)) return;
         app->seams.manualClock = true;
         app->seams.ticks = 100000;
-        dulk::Document& note = app->note.document;
-        note = dulk::Document{};
-        dulk::Metadata& m = note.metadata;
-        m.title = "Long drawn note";
-        m.authorName = m.originalAuthorName = m.editorName = app->user.nickname;
-        m.authorId = m.originalAuthorId = m.editorId = app->user.wkid;
-        m.authorIdentity = m.originalAuthorIdentity = m.editorIdentity = app->user.identity.publicIdentity;
-        m.noteId = m.rootId = "0123456789ABCDEF";
-        m.createdAt = m.modifiedAt = 1700000000;
-        note.frames.resize(frames);
-        std::uint32_t state = 2463534242u;
-        for (auto& frame : note.frames) drawFrame(frame, state);
-        app->note.open = true;
-        app->noteReplaced();
-        app->note.dirty = true;
+        app->finishLibraryScan(true);
+        std::error_code error;
+        const std::string folder = app->library.root + "/" + app->library.folder;
+        std::filesystem::copy_file(file, folder + "/0123456789ABCDEF.dulk",
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        app->scanLibrary();
+        app->openItem(0, true);
+        if (!app->note.open) return;
         app->editor.frame = frames / 2;
         app->screen.current = Screen::Canvas;
         app->screen.phase = 0;
@@ -90,15 +59,22 @@ struct Session {
     }
 };
 
-std::unique_ptr<Session>& session(std::size_t frames) {
+// The session of `frames` frames; one long note in memory at a time.
+Session* session(benchmark::State& state) {
     static std::unique_ptr<Session> kept;
     static std::size_t keptFrames = 0;
+    const auto frames = static_cast<std::size_t>(state.range(0));
     if (keptFrames != frames) {
-        kept.reset();  // one long note in memory at a time
+        kept.reset();
         kept = std::make_unique<Session>(frames);
         keptFrames = frames;
     }
-    return kept;
+    if (!kept->ok) {
+        state.SkipWithError("could not open and save the note");
+        return nullptr;
+    }
+    kept->app->screen.current = Screen::Canvas;
+    return kept.get();
 }
 
 double since(std::chrono::steady_clock::time_point start) {
@@ -109,28 +85,24 @@ double since(std::chrono::steady_clock::time_point start) {
 // saved before (only the stroked layer is packed again), 0 for the first save after the note was
 // opened (every layer is packed).
 void BM_AutosaveFrame(benchmark::State& state) {
-    Session& s = *session(static_cast<std::size_t>(state.range(0)));
-    if (!s.ok) {
-        state.SkipWithError("could not set up the note");
-        return;
-    }
-    App& app = *s.app;
+    Session* s = session(state);
+    if (s == nullptr) return;
+    App& app = *s->app;
     int n = 0;
     double settleMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        app.screen.current = Screen::Canvas;
         if (state.range(1) == 0) {
             for (dulk::Frame& frame : app.note.document.frames) frame.packed = {};
         }
-        s.stroke(n++);
+        s->stroke(n++);
         app.runFrame();
         app.seams.ticks += 1600;
         state.ResumeTiming();
         app.runFrame();
         state.PauseTiming();
         const auto start = std::chrono::steady_clock::now();
-        s.settle();
+        s->settle();
         settleMs = since(start);
         if (app.note.dirty) state.SkipWithError("the autosave did not finish");
         state.ResumeTiming();
@@ -144,20 +116,15 @@ BENCHMARK(BM_AutosaveFrame)->ArgsProduct({{1000, 9999}, {1, 0}})->Unit(benchmark
 // The first library frame after the saved note was closed (as the sequence screen's close does):
 // the closed note's card shows its thumbnail, which its save dropped.
 void BM_FirstLibraryFrameAfterSave(benchmark::State& state) {
-    Session& s = *session(static_cast<std::size_t>(state.range(0)));
-    if (!s.ok) {
-        state.SkipWithError("could not set up the note");
-        return;
-    }
-    App& app = *s.app;
+    Session* s = session(state);
+    if (s == nullptr) return;
+    App& app = *s->app;
     int n = 0;
     double nextMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        app.screen.current = Screen::Canvas;
-        s.stroke(n++);
+        s->stroke(n++);
         app.saveDocument(true);
-        s.settle();
         // Closed without freeing the note, which the next iteration opens again.
         dulk::Document kept = std::move(app.note.document);
         const std::string path = app.note.path;
@@ -176,6 +143,7 @@ void BM_FirstLibraryFrameAfterSave(benchmark::State& state) {
         app.note.path = path;
         app.note.open = true;
         app.noteReplaced();
+        app.screen.current = Screen::Canvas;
         state.ResumeTiming();
     }
     state.counters["next_frame_ms"] = nextMs;
