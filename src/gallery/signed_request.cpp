@@ -41,7 +41,8 @@ bool authenticationHeaders(const GalleryTransport& transport, const std::string&
     std::string challengeError;
     if (!sendGalleryRequest(transport, host, signer, "GET", kChallengePath, {}, "text/plain", reply, challengeStatus,
                             challengeError)) {
-        error = "Gallery authentication challenge failed: " + challengeError;
+        // Without any reply the gallery was not reached: that is no authentication failure.
+        error = challengeStatus == 0 ? challengeError : "Gallery authentication challenge failed: " + challengeError;
         return false;
     }
     std::string challenge;

@@ -4,6 +4,7 @@
 // Nothing here shows or logs anything: failures are empty results or false.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,8 +42,13 @@ bool request(const std::string& host, const std::string& method, const std::stri
 struct RequestLimits {
     std::size_t maxResponse = 68157440;
     long totalMs = 0;  // the whole exchange; 0 for no overall deadline
+    // Raised by another thread to end the transfer within about a second.
+    const std::atomic<bool>* cancel = nullptr;
+    // The service the failure texts name ("Gallery", "release service").
+    const char* service = "Gallery";
 };
-// request with those bounds; a reply over maxResponse fails with "Gallery response is too large.".
+// request with those bounds; a reply over maxResponse fails with "<service> response is too large.".
+// A service that cannot be reached, a time-out and a cancel each have a failure text of their own.
 bool boundedRequest(const std::string& host, const std::string& method, const std::string& path,
                     const std::string& headers, const std::vector<std::uint8_t>& body, const RequestLimits& limits,
                     std::vector<std::uint8_t>& response, int& status, std::string& error);

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -34,8 +35,14 @@ bool curlReady() {
     return ready;
 }
 
-void failWith(std::string& error, const char* phrase, long code) {
-    error = std::string(phrase) + " (error " + std::to_string(code) + ").";
+void failWith(std::string& error, const std::string& phrase, long code) {
+    error = phrase + " (error " + std::to_string(code) + ").";
+}
+
+// The service's name at the start of a sentence.
+std::string capitalised(std::string name) {
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -57,6 +64,8 @@ struct Exchange {
     curl_off_t lastDown = -1;
     Clock::time_point lastActivity = Clock::now();
     bool idleTooLong = false;
+    const std::atomic<bool>* cancel = nullptr;
+    bool cancelled = false;
 };
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -97,6 +106,10 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
 // Send and receive limits are idle limits: time without progress in the current phase.
 int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
     auto& exchange = *static_cast<Exchange*>(user);
+    if (exchange.cancel != nullptr && exchange.cancel->load(std::memory_order_relaxed)) {
+        exchange.cancelled = true;
+        return 1;
+    }
     const auto now = Clock::now();
     curl_off_t connected = 0;
     curl_easy_getinfo(exchange.handle, CURLINFO_APPCONNECT_TIME_T, &connected);
@@ -116,6 +129,21 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
         return 1;
     }
     return 0;
+}
+
+// A transfer that ended for a reason the user can act on: the service is out of reach, it was too
+// slow (an idle limit, the connect limit or the overall deadline), or the program cancelled it.
+bool describeInterruption(const Exchange& exchange, CURLcode rc, const std::string& service, std::string& error) {
+    if (exchange.cancelled) {
+        error = "The " + service + " request was cancelled.";
+    } else if (exchange.idleTooLong || rc == CURLE_OPERATION_TIMEDOUT) {
+        error = "The " + service + " did not answer in time.";
+    } else if (rc == CURLE_COULDNT_RESOLVE_PROXY || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT) {
+        failWith(error, "Could not reach the " + service, rc);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool pathAcceptable(const std::string& path) {
@@ -202,14 +230,19 @@ namespace {
 bool perform(const std::string& host, const std::string& method, const std::string& path,
              const std::string& headers, const std::vector<std::uint8_t>& body, const RequestLimits& limits,
              std::vector<std::uint8_t>& response, int& status, std::string& error, std::string* responseHeaders) {
+    const std::string service = limits.service != nullptr ? limits.service : "Gallery";
     if (!pathAcceptable(path) || body.size() > kMaxBody) {
-        error = "Invalid Gallery request.";
+        error = "Invalid " + service + " request.";
+        return false;
+    }
+    if (limits.cancel != nullptr && limits.cancel->load(std::memory_order_relaxed)) {
+        error = "The " + service + " request was cancelled.";
         return false;
     }
     const HttpsTestTarget target = currentTarget();
     Handles handles;
     if (!curlReady() || (handles.curl = curl_easy_init()) == nullptr) {
-        failWith(error, "Could not start the Gallery connection", CURLE_FAILED_INIT);
+        failWith(error, "Could not start the " + service + " connection", CURLE_FAILED_INIT);
         return false;
     }
     CURL* curl = handles.curl;
@@ -221,18 +254,18 @@ bool perform(const std::string& host, const std::string& method, const std::stri
         const std::string entry = host + ":" + std::to_string(target.port) + ":" + target.resolveTo;
         handles.resolve = curl_slist_append(nullptr, entry.c_str());
         if (handles.resolve == nullptr || curl_easy_setopt(curl, CURLOPT_RESOLVE, handles.resolve) != CURLE_OK) {
-            failWith(error, "Could not prepare the Gallery request", CURLE_OUT_OF_MEMORY);
+            failWith(error, "Could not prepare the " + service + " request", CURLE_OUT_OF_MEMORY);
             return false;
         }
     }
     if (limits.totalMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalMs);
     handles.url = curl_url();
     if (handles.url == nullptr) {
-        failWith(error, "Could not connect to Gallery", CURLUE_OUT_OF_MEMORY);
+        failWith(error, "Could not connect to " + service, CURLUE_OUT_OF_MEMORY);
         return false;
     }
     if (const CURLUcode rc = curl_url_set(handles.url, CURLUPART_URL, (origin + "/").c_str(), 0); rc != CURLUE_OK) {
-        failWith(error, "Could not connect to Gallery", rc);
+        failWith(error, "Could not connect to " + service, rc);
         return false;
     }
 
@@ -240,7 +273,7 @@ bool perform(const std::string& host, const std::string& method, const std::stri
     const std::string address = origin + path;
     if (const CURLUcode rc = curl_url_set(handles.url, CURLUPART_URL, address.c_str(), CURLU_PATH_AS_IS);
         rc != CURLUE_OK) {
-        failWith(error, "Could not prepare the Gallery request", rc);
+        failWith(error, "Could not prepare the " + service + " request", rc);
         return false;
     }
     char* parsedPath = nullptr;
@@ -263,7 +296,7 @@ bool perform(const std::string& host, const std::string& method, const std::stri
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) != CURLE_OK ||
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) != CURLE_OK ||
         (!target.caFile.empty() && curl_easy_setopt(curl, CURLOPT_CAINFO, target.caFile.c_str()) != CURLE_OK)) {
-        failWith(error, "Could not prepare the Gallery request", CURLE_URL_MALFORMAT);
+        failWith(error, "Could not prepare the " + service + " request", CURLE_URL_MALFORMAT);
         return false;
     }
     if (method == "HEAD") {
@@ -274,7 +307,7 @@ bool perform(const std::string& host, const std::string& method, const std::stri
     }
 
     if (const CURLcode rc = curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L); rc != CURLE_OK) {
-        failWith(error, "Could not configure the Gallery request", rc);
+        failWith(error, "Could not configure the " + service + " request", rc);
         return false;
     }
 
@@ -285,6 +318,7 @@ bool perform(const std::string& host, const std::string& method, const std::stri
     exchange.bodySize = static_cast<curl_off_t>(body.size());
     exchange.sendIdleMs = target.sendIdleMs;
     exchange.receiveIdleMs = target.receiveIdleMs;
+    exchange.cancel = limits.cancel;
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReadUnit);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
@@ -298,13 +332,16 @@ bool perform(const std::string& host, const std::string& method, const std::stri
     const CURLcode rc = curl_easy_perform(curl);
 
     if (!exchange.statusSeen) {
-        failWith(error, "Could not complete the secure Gallery request", rc == CURLE_OK ? CURLE_GOT_NOTHING : rc);
+        if (!describeInterruption(exchange, rc, service, error)) {
+            failWith(error, "Could not complete the secure " + service + " request",
+                     rc == CURLE_OK ? CURLE_GOT_NOTHING : rc);
+        }
         return false;
     }
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     if (code < 100 || code > 999) {
-        failWith(error, "Could not read the Gallery response status", rc);
+        failWith(error, "Could not read the " + service + " response status", rc);
         return false;
     }
     status = static_cast<int>(code);
@@ -312,11 +349,13 @@ bool perform(const std::string& host, const std::string& method, const std::stri
         *responseHeaders = exchange.headerBlock;
     }
     if (exchange.tooLarge) {
-        error = "Gallery response is too large.";
+        error = capitalised(service) + " response is too large.";
         return false;
     }
     if (rc != CURLE_OK) {
-        failWith(error, "Could not read the Gallery response", rc);
+        if (!describeInterruption(exchange, rc, service, error)) {
+            failWith(error, "Could not read the " + service + " response", rc);
+        }
         return false;
     }
     if (code >= 200 && code <= 299) {
@@ -327,7 +366,7 @@ bool perform(const std::string& host, const std::string& method, const std::stri
     std::string excerpt(response.begin() + static_cast<std::ptrdiff_t>(bodyStart),
                         response.begin() + static_cast<std::ptrdiff_t>(bodyStart + std::min(available, kExcerptBytes)));
     while (!excerpt.empty() && (excerpt.back() == '\r' || excerpt.back() == '\n')) excerpt.pop_back();
-    error = excerpt.empty() ? "Gallery returned HTTP " + std::to_string(code) : excerpt;
+    error = excerpt.empty() ? capitalised(service) + " returned HTTP " + std::to_string(code) : excerpt;
     return false;
 }
 

@@ -193,13 +193,13 @@ TEST_F(ReleaseCheck, FailuresAreNeverReportedAsUpToDate) {
         std::string body;
         std::string toast;
     } cases[] = {
-        {404, "", "Gallery returned HTTP 404"},
+        {404, "", "Release service returned HTTP 404"},
         {200, "{\"name\": \"latest\", \"assets\": [{\"name\": \"" + releaseAssetName() + "\"}]}",
          "Couldn't check for updates. Try again later."},
         {200, "{\"tag_name\": \"Ver-0.1.\\u0035\\u0039\", \"assets\": [{\"name\": \"" + releaseAssetName() + "\"}]}",
          "Couldn't check for updates. Try again later."},
         {200, "<html><body>Proxy login required</body></html>", "Couldn't check for updates. Try again later."},
-        {200, std::string(1048577, ' '), "Gallery response is too large."},
+        {200, std::string(1048577, ' '), "Release service response is too large."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.toast + " " + std::to_string(c.body.size()));

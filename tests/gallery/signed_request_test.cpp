@@ -267,13 +267,26 @@ INSTANTIATE_TEST_SUITE_P(
                     ChallengeCase{"Prefixed", "0x" + std::string(62, 'a')}),
     [](const testing::TestParamInfo<ChallengeCase>& param) { return param.param.name; });
 
-TEST_F(SignedRequest, FailedChallengeFetchNamesTheInnerError) {
-    transport.replies = {Reply{false, 503, "busy", "Gallery returned HTTP 503"}};
-    EXPECT_FALSE(send("DELETE", "/api/wickmeres/AB12"));
-    EXPECT_EQ(error, "Gallery authentication challenge failed: Gallery returned HTTP 503");
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(response.empty());
-    EXPECT_EQ(transport.calls.size(), 1u);
+TEST_F(SignedRequest, FailedChallengeFetchNamesTheInnerErrorAndBlamesAuthenticationOnlyForAReply) {
+    struct Case {
+        Reply reply;
+        const char* error;
+    };
+    for (const Case& c : {Case{Reply{false, 503, "busy", "Gallery returned HTTP 503"},
+                               "Gallery authentication challenge failed: Gallery returned HTTP 503"},
+                          Case{Reply{false, 0, "", "Could not reach the Gallery (error 7)."},
+                               "Could not reach the Gallery (error 7)."},
+                          Case{Reply{false, 0, "", "The Gallery did not answer in time."},
+                               "The Gallery did not answer in time."}}) {
+        SCOPED_TRACE(c.error);
+        transport.calls.clear();
+        transport.replies = {c.reply};
+        EXPECT_FALSE(send("DELETE", "/api/wickmeres/AB12"));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(response.empty());
+        EXPECT_EQ(transport.calls.size(), 1u);
+    }
 }
 
 TEST_F(SignedRequest, SigningFailureStopsBeforeTheRequest) {

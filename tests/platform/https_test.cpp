@@ -7,7 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/native.h"
 #include "support/temp_folder.h"
@@ -70,9 +76,9 @@ protected:
 
     void SetUp() override { target(folder_->file("ca.pem")); }
 
-    void target(const std::string& caFile, long receiveIdleMs = 12000) {
+    void target(const std::string& caFile, long receiveIdleMs = 12000, long port = 0) {
         desktop::native::HttpsTestTarget t;
-        t.port = port_;
+        t.port = port != 0 ? port : port_;
         t.caFile = caFile;
         t.receiveIdleMs = receiveIdleMs;
         desktop::native::setHttpsTestTarget(&t);
@@ -86,6 +92,27 @@ protected:
         return desktop::native::request(host, method, path, headers, body, response_, status_, error_, &headers_);
     }
     std::string text() const { return std::string(response_.begin(), response_.end()); }
+    bool sendBounded(const std::string& path, const desktop::RequestLimits& limits) {
+        response_.clear();
+        status_ = -1;
+        error_ = "untouched";
+        return desktop::native::boundedRequest("localhost", "GET", path, "", {}, limits, response_, status_, error_);
+    }
+    // A loopback port that nothing listens on.
+    static long closedPort() {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        long port = 0;
+        if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port = ntohs(address.sin_port);
+        }
+        close(s);
+        return port;
+    }
 
     static inline testsupport::TempFolder* folder_ = nullptr;
     static inline pid_t server_ = -1;
@@ -194,10 +221,62 @@ TEST_F(HttpsRequest, UntrustedCertificatesAndWrongHostNamesAreRefused) {
 TEST_F(HttpsRequest, TheReceiveLimitIsAnIdleLimitInEachPhase) {
     target(folder_->file("ca.pem"), 700);
     EXPECT_FALSE(send("GET", "/stall-status"));
-    EXPECT_EQ(error_.rfind("Could not complete the secure Gallery request (error ", 0), 0u) << error_;
+    EXPECT_EQ(error_, "The Gallery did not answer in time.");
+    EXPECT_EQ(status_, -1);
     EXPECT_FALSE(send("GET", "/stall-body"));
     EXPECT_EQ(status_, 200);
-    EXPECT_EQ(error_.rfind("Could not read the Gallery response (error ", 0), 0u) << error_;
+    EXPECT_EQ(error_, "The Gallery did not answer in time.");
+}
+
+TEST_F(HttpsRequest, TheDeadlineEndsAReplyThatKeepsComing) {
+    // The body's second half comes after 3 s: within every idle limit, past the whole deadline.
+    desktop::RequestLimits limits;
+    limits.totalMs = 700;
+    EXPECT_FALSE(sendBounded("/stall-body", limits));
+    EXPECT_EQ(status_, 200);
+    EXPECT_EQ(error_, "The Gallery did not answer in time.");
+    limits.totalMs = 10000;
+    EXPECT_TRUE(sendBounded("/stall-body", limits)) << error_;
+    EXPECT_EQ(text(), "1234567890");
+}
+
+TEST_F(HttpsRequest, ARaisedCancelEndsAStalledTransfer) {
+    // Unanswered for 3 s; the cancel comes after 300 ms and a request that already sees it never starts.
+    std::atomic<bool> cancel{false};
+    desktop::RequestLimits limits;
+    limits.cancel = &cancel;
+    std::thread raiser([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel.store(true);
+    });
+    EXPECT_FALSE(sendBounded("/stall-status", limits));
+    raiser.join();
+    EXPECT_EQ(error_, "The Gallery request was cancelled.");
+    EXPECT_EQ(status_, -1);
+    EXPECT_FALSE(sendBounded("/echo", limits));
+    EXPECT_EQ(error_, "The Gallery request was cancelled.");
+}
+
+TEST_F(HttpsRequest, FailuresNameTheServiceThatWasAsked) {
+    struct Case {
+        const char* service;
+        const char* path;
+        bool closed;
+        std::size_t maxResponse;
+        const char* error;
+    };
+    for (const Case& c : {Case{"Gallery", "/echo", true, 100, "Could not reach the Gallery (error 7)."},
+                          Case{"release service", "/echo", true, 100, "Could not reach the release service (error 7)."},
+                          Case{"release service", "/status/500/empty", false, 100, "Release service returned HTTP 500"},
+                          Case{"release service", "/big/200", false, 100, "Release service response is too large."}}) {
+        SCOPED_TRACE(std::string(c.service) + " " + c.path);
+        target(folder_->file("ca.pem"), 12000, c.closed ? closedPort() : 0);
+        desktop::RequestLimits limits;
+        limits.service = c.service;
+        limits.maxResponse = c.maxResponse;
+        EXPECT_FALSE(sendBounded(c.path, limits));
+        EXPECT_EQ(error_, c.error);
+    }
 }
 
 TEST_F(HttpsRequest, APathTheAddressParserWouldChangeIsRefused) {
