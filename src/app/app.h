@@ -76,6 +76,9 @@ public:
     void presentFrame();
     // SDL ticks in ms; the only clock of the program.
     std::uint32_t now() const;
+    // While the release check or a gallery action runs, no widget takes a click and no key,
+    // shortcut or gesture acts (none is kept for later), and the busy figure shows at once.
+    bool inputHeld() const { return updateCheck.running || galleryLoad.holdsInput; }
 
     // ---- transitions, busy indicator, flash (app/transitions.cpp)
     void advanceTransition();
@@ -363,10 +366,11 @@ public:
     // ---- gallery client and release check (gallery/)
     bool loadIdentity();
     // The one gateway of gallery requests: prefix, Content-Type and, for changing requests, the
-    // challenge and signature headers. Reads only `user`, so the gallery worker may call it too.
+    // challenge and signature headers, all within limitMs, ended early when galleryLoad.cancel is
+    // raised. Reads only `user` and that flag: the gallery worker calls it.
     bool galleryRequest(const std::string& method, const std::string& path, const std::vector<std::uint8_t>& body,
-                        const std::string& contentType, std::vector<std::uint8_t>& response, int& status,
-                        std::string& error, std::string* responseHeaders = nullptr) const;
+                        const std::string& contentType, long limitMs, std::vector<std::uint8_t>& response,
+                        int& status, std::string& error) const;
     void enterGallery();
     void openGalleryPage(const std::string& path);
     void backFromGalleryPage();
@@ -410,19 +414,17 @@ public:
     void watchShownGalleryNote();
     // The Save download: the shown note, verified, into the current library folder.
     void saveGalleryItem();
-    // Downloads and verifies a gallery note (public-signed form only); on failure toasts why, the
-    // request's failure after the given context.
-    bool downloadGalleryNote(const std::string& galleryId, const std::string& failure,
-                             std::vector<std::uint8_t>& bytes, dulk::Document& document);
     void startUpdateDownload();
     static int updateThreadEntry(void* app);
     void renderGalleryPage();
     void renderGallery();
     void renderGalleryProfile();
     void renderComments();
-    // The one background gallery load (gallery/gallery_load.cpp). Callers check galleryLoad.busy
-    // first; the start refuses anyway while a load is busy or its worker still exists.
-    void startGalleryLoad(GalleryLoadKind kind, const std::string& path, std::vector<std::uint8_t> body);
+    // The one background gallery exchange (gallery/gallery_load.cpp): a load, or an action whose
+    // reply the context says how to apply. Callers check galleryLoad.busy first; the start refuses
+    // anyway (false, nothing sent) while an exchange is busy or its worker still exists.
+    bool startGalleryLoad(GalleryLoadKind kind, const std::string& path, std::vector<std::uint8_t> body,
+                          const GalleryExchangeContext& context = {});
     static int galleryLoadThread(void* app);
     // An entry's preview as a cached texture; null for none or one that is not a PNG or JPEG of at
     // most 4096 x 4096 pixels.

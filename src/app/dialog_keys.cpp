@@ -9,7 +9,7 @@ void App::cancelDialog() {
 }
 
 void App::handleKeys() {
-    if (updateCheck.running) return;
+    if (inputHeld()) return;
     if (modal == Modal::None) {
         screenKeys(*this);
         return;

@@ -168,7 +168,7 @@ void App::keyDown(const SDL_KeyboardEvent& event) {
     const SDL_Keycode key = event.keysym.sym;
     const Uint16 mods = event.keysym.mod;
     if ((mods & (KMOD_LCTRL | KMOD_RCTRL)) != 0 && modal == Modal::None && !photo.converting) {
-        runShortcut(key, mods);
+        if (!inputHeld()) runShortcut(key, mods);
         pad.shortcutHeld |= padForKey(key);
         return;
     }

@@ -4,6 +4,9 @@
 #include "app/app.h"
 
 void App::shutdown() {
+    // A transfer still running is cancelled rather than waited out to its time limits.
+    galleryLoad.cancel.store(true, std::memory_order_relaxed);
+    updateCheck.cancel.store(true, std::memory_order_relaxed);
     for (SDL_Thread** thread : {&updateCheck.thread, &galleryLoad.thread, &camera.thread}) {
         if (*thread != nullptr) {
             SDL_WaitThread(*thread, nullptr);

@@ -74,9 +74,10 @@ void App::renderBusyIndicator() {
     float base;
     if (loading.depth > 0) {
         const std::uint32_t m = ticks - loading.startTicks;
-        if (!(m > 999 || updateCheck.running)) return;
-        base = updateCheck.running ? 0.0f
-                                   : 1.0f - std::min(1.0f, static_cast<float>(static_cast<std::int64_t>(m) - 1000) / 220.0f);
+        // A wait that holds the input shows at once: nothing else says that the click was taken.
+        const bool atOnce = inputHeld();
+        if (!(m > 999 || atOnce)) return;
+        base = atOnce ? 0.0f : 1.0f - std::min(1.0f, static_cast<float>(static_cast<std::int64_t>(m) - 1000) / 220.0f);
     } else if (loading.outro) {
         const std::uint32_t l = ticks - loading.endTicks;
         if (l >= 800) {

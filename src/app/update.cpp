@@ -70,7 +70,11 @@ void App::update() {
         if (galleryLoad.thread != nullptr) SDL_WaitThread(galleryLoad.thread, nullptr);
         galleryLoad.thread = nullptr;
         galleryLoad.busy = false;
+        const bool action = galleryLoad.holdsInput;
+        galleryLoad.holdsInput = false;
         endLoading();
+        // An action's figure was up all along: no after-image follows it.
+        if (action) loading.outro = false;
         finishGalleryLoad(galleryLoad.ok);
     }
 
@@ -104,7 +108,7 @@ void App::update() {
     stepHeldFrames();
     if (screen.phase != 0) return;
     autosave();
-    updateScreenGestures();
+    if (!inputHeld()) updateScreenGestures();
     updatePanelAnimations();
     handleKeys();
 }

@@ -37,7 +37,7 @@ SDL_Point fitIcon(SDL_Texture* icon, int boxW, int boxH) {
 }
 
 bool App::hit(SDL_Rect area) {
-    if (updateCheck.running) return false;
+    if (inputHeld()) return false;
     if (modalAnim.closing || screen.phase != 0) return false;
     if (screen.current == Screen::Canvas && canvasView.uiReveal < 0.999f) return false;
     if (modal != Modal::None && !modalWidgetsLive) return false;

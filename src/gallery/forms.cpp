@@ -54,6 +54,22 @@ bool hasInk(const std::vector<std::uint8_t>& drawing) {
     return std::any_of(drawing.begin(), drawing.end(), [](std::uint8_t b) { return b != 0; });
 }
 
+std::size_t countPostedComment(const std::vector<GalleryComment>& list, const GalleryComment& posted) {
+    const bool postedInk = hasInk(posted.drawing);
+    return static_cast<std::size_t>(std::count_if(list.begin(), list.end(), [&](const GalleryComment& listed) {
+        if (listed.author != posted.author || listed.text != posted.text) return false;
+        if (!hasInk(listed.drawing) || !postedInk) return hasInk(listed.drawing) == postedInk;
+        return listed.drawing.size() == posted.drawing.size() &&
+               std::equal(listed.drawing.begin(), listed.drawing.end(), posted.drawing.begin(),
+                          [](std::uint8_t a, std::uint8_t b) { return (a != 0) == (b != 0); });
+    }));
+}
+
+long exchangeLimitMs(std::int32_t baseMs, std::size_t bodyBytes) {
+    constexpr std::size_t kBytesPerSecond = 131072;
+    return static_cast<long>(baseMs) + static_cast<long>(bodyBytes / kBytesPerSecond) * 1000;
+}
+
 std::string commentBody(const std::string& author, const std::string& text, const std::vector<std::uint8_t>& drawing) {
     std::string body = "author=" + percentEncode(author) + "&text=" + percentEncode(text);
     // Base64's "+", "/" and "=" go out as they are: the service reads the field as Base64 text.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gallery/gallery_state.h"
 #include "gallery/markup.h"
 #include "note/model.h"
 
@@ -23,6 +24,14 @@ inline constexpr std::size_t kMaxHistoryEntries = 16;
 
 // The pad holds ink when any byte is not zero.
 bool hasInk(const std::vector<std::uint8_t>& drawing);
+
+// How many listed comments are the one posted: the same author and text, and ink on exactly the
+// same pixels (none for a comment without a drawing).
+std::size_t countPostedComment(const std::vector<GalleryComment>& list, const GalleryComment& posted);
+
+// The whole time limit of an exchange that sends bodyBytes: the base, and one more second for every
+// 128 KiB sent, so that an upload that moves slowly but steadily is not cut off.
+long exchangeLimitMs(std::int32_t baseMs, std::size_t bodyBytes);
 
 // "author=" + name + "&text=" + text (both percent-encoded), then "&drawing=" + the Base64 of the pad,
 // not percent-encoded, only when it holds ink.

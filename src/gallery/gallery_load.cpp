@@ -1,6 +1,7 @@
-// The one background gallery load: the main thread fills the slot and starts the worker, the worker
-// makes exactly one request, and the completion step of App::update hands the reply to
-// finishGalleryLoad, which applies it by kind. Also the synchronous comment fetch.
+// The one background gallery exchange: the main thread fills the slot and starts the worker, the
+// worker makes exactly one request (with its challenge when it is signed), and the completion step of
+// App::update hands the reply to finishGalleryLoad, which applies it by kind: the loads' replies here,
+// the actions' in actions.cpp.
 #include <SDL.h>
 
 #include <sodium.h>
@@ -10,6 +11,8 @@
 
 #include "app/app.h"
 #include "app/util.h"
+#include "gallery/exchange.h"
+#include "gallery/forms.h"
 #include "gallery/gallery_image.h"
 #include "gallery/grid.h"
 #include "gallery/replies.h"
@@ -17,17 +20,46 @@
 namespace {
 
 constexpr char kPreviewKeyPrefix[] = "gallery-preview:";
+constexpr char kFormType[] = "application/x-www-form-urlencoded";
+constexpr char kTextType[] = "text/plain";
+constexpr char kOctetType[] = "application/octet-stream";
+
+struct ExchangeForm {
+    const char* method;
+    const char* contentType;
+};
+
+// The method and content type each kind is sent with.
+ExchangeForm formOf(GalleryLoadKind kind) {
+    switch (kind) {
+    case GalleryLoadKind::Link:
+    case GalleryLoadKind::Coin:
+    case GalleryLoadKind::Relationship:
+    case GalleryLoadKind::Comment:
+    case GalleryLoadKind::Bio: return {"POST", kFormType};
+    case GalleryLoadKind::Post: return {"POST", kOctetType};
+    case GalleryLoadKind::Removal: return {"DELETE", kOctetType};
+    case GalleryLoadKind::Watch:
+    case GalleryLoadKind::Save: return {"GET", kOctetType};
+    case GalleryLoadKind::Listing:
+    case GalleryLoadKind::Profile:
+    case GalleryLoadKind::Page:
+    case GalleryLoadKind::PostChannels:
+    case GalleryLoadKind::Comments:
+    case GalleryLoadKind::CommentCheck: break;
+    }
+    return {"GET", kTextType};
+}
 
 std::string_view textOf(const std::vector<std::uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Each kind's reply applied; `failure` is set exactly when the request failed.
+// A reply may be tens of MiB: give the memory back once it has been read.
+void release(std::vector<std::uint8_t>& bytes) { std::vector<std::uint8_t>().swap(bytes); }
+
+// Each load's reply applied; `failure` is set exactly when the request failed.
 void applyLink(App& app, bool ok, const std::string& failure) {
-    GalleryLoadState& load = app.galleryLoad;
-    // The body held the connection code and the signed link history.
-    if (!load.body.empty()) sodium_memzero(load.body.data(), load.body.size());
-    load.body.clear();
     if (ok) {
         app.setToast("PC linked.");
         app.openGalleryPage(app.galleryPage.path);
@@ -134,65 +166,31 @@ void applyProfile(App& app, bool ok, std::string_view reply, const std::string& 
     }
 }
 
+void applyComments(App& app, const GalleryReply& reply, const std::string& galleryId) {
+    // The user may have gone on to another note while these were on their way.
+    if (selectedGalleryId(app) != galleryId) return;
+    if (!reply.ok) {
+        const std::string error = reply.error.empty() ? "Could not complete the Gallery request." : reply.error;
+        app.setToast(error);
+        app.comments.loaded = false;
+        app.comments.error = error;
+        return;
+    }
+    app.comments.list = gallery_reply::readComments(textOf(reply.body));
+    app.comments.loaded = true;
+}
+
 }  // namespace
 
+bool galleryKindIsAction(GalleryLoadKind kind) { return kind >= GalleryLoadKind::Coin; }
 
-void App::startGalleryLoad(GalleryLoadKind kind, const std::string& path, std::vector<std::uint8_t> body) {
-    // A second load would overwrite the slot under a running worker.
-    if (galleryLoad.busy || galleryLoad.thread != nullptr) return;
-    galleryLoad.kind = kind;
-    galleryLoad.path = path;
-    galleryLoad.body = std::move(body);
-    galleryLoad.response.clear();
-    galleryLoad.error.clear();
-    if (kind == GalleryLoadKind::Profile) {
-        galleryLoad.profileFingerprint = galleryProfile.data.fingerprint;
-        galleryLoad.profilePage = galleryProfile.page;
-    }
-    galleryLoad.done.store(false, std::memory_order_relaxed);
-    galleryLoad.busy = true;
-    beginLoading();
-    galleryLoad.thread = SDL_CreateThread(&App::galleryLoadThread, "tamberlino-gallery", this);
-    if (galleryLoad.thread == nullptr) {
-        galleryLoad.busy = false;
-        endLoading();
-        galleryLoad.error = "Could not start the Gallery connection.";
-        finishGalleryLoad(false);
-    }
+std::string selectedGalleryId(const App& app) {
+    const std::vector<Item>& items = app.gallery.items;
+    return items.empty() ? std::string() : items[app.gallery.selection % items.size()].galleryId;
 }
 
-int App::galleryLoadThread(void* data) {
-    App& app = *static_cast<App*>(data);
-    GalleryLoadState& load = app.galleryLoad;
-    const bool link = load.kind == GalleryLoadKind::Link;
-    int status = 0;
-    load.ok = app.galleryRequest(link ? "POST" : "GET", load.path, load.body,
-                                 link ? "application/x-www-form-urlencoded" : "text/plain", load.response, status,
-                                 load.error);
-    load.status = status;
-    load.done.store(true, std::memory_order_release);
-    return 0;
-}
-
-void App::finishGalleryLoad(bool ok) {
-    std::string failure = ok ? std::string() : galleryLoad.error;
-    // A failure must never read as success, whatever text the request left.
-    if (!ok && failure.empty()) failure = "Could not complete the Gallery request.";
-    // Taken out of the slot: applying a reply may start the next load, whose worker fills the slot.
-    const std::vector<std::uint8_t> response = std::move(galleryLoad.response);
-    galleryLoad.response.clear();
-    const std::string_view reply = textOf(response);
-    switch (galleryLoad.kind) {
-    case GalleryLoadKind::Link: applyLink(*this, ok, failure); break;
-    case GalleryLoadKind::Page: applyPage(*this, ok, reply, failure); break;
-    case GalleryLoadKind::PostChannels: applyPostChannels(*this, ok, reply, failure); break;
-    case GalleryLoadKind::Listing: applyListing(*this, ok, reply, failure); break;
-    case GalleryLoadKind::Profile: applyProfile(*this, ok, reply, failure); break;
-    }
-}
-
-void App::refreshGalleryComments() {
-    comments.error.clear();
+void clearGalleryComments(App& app) {
+    CommentsState& comments = app.comments;
     comments.list.clear();
     comments.lines.clear();
     comments.linesReady = false;
@@ -200,6 +198,89 @@ void App::refreshGalleryComments() {
         if (entry.second != nullptr) destroyTexture(entry.second);
     }
     comments.textures.clear();
+}
+
+bool App::startGalleryLoad(GalleryLoadKind kind, const std::string& path, std::vector<std::uint8_t> body,
+                           const GalleryExchangeContext& context) {
+    // A second exchange would overwrite the slot under a running worker.
+    if (galleryLoad.busy || galleryLoad.thread != nullptr) return false;
+    galleryLoad.kind = kind;
+    galleryLoad.path = path;
+    galleryLoad.body = std::move(body);
+    galleryLoad.context = context;
+    galleryLoad.limitMs = gallery_forms::exchangeLimitMs(galleryLoad.deadlineMs, galleryLoad.body.size());
+    galleryLoad.response.clear();
+    galleryLoad.error.clear();
+    galleryLoad.status = 0;
+    if (kind == GalleryLoadKind::Profile) {
+        galleryLoad.profileFingerprint = galleryProfile.data.fingerprint;
+        galleryLoad.profilePage = galleryProfile.page;
+    }
+    galleryLoad.done.store(false, std::memory_order_relaxed);
+    galleryLoad.busy = true;
+    galleryLoad.holdsInput = galleryKindIsAction(kind);
+    beginLoading();
+    galleryLoad.thread = SDL_CreateThread(&App::galleryLoadThread, "tamberlino-gallery", this);
+    if (galleryLoad.thread == nullptr) {
+        galleryLoad.busy = false;
+        galleryLoad.holdsInput = false;
+        endLoading();
+        galleryLoad.error = "Could not start the Gallery connection.";
+        finishGalleryLoad(false);
+    }
+    return true;
+}
+
+int App::galleryLoadThread(void* data) {
+    App& app = *static_cast<App*>(data);
+    GalleryLoadState& load = app.galleryLoad;
+    const ExchangeForm form = formOf(load.kind);
+    int status = 0;
+    load.ok = app.galleryRequest(form.method, load.path, load.body, form.contentType, load.limitMs, load.response,
+                                 status, load.error);
+    load.status = status;
+    load.done.store(true, std::memory_order_release);
+    return 0;
+}
+
+void App::finishGalleryLoad(bool ok) {
+    // Taken out of the slot first: applying a reply may start the next exchange in it.
+    const GalleryLoadKind kind = galleryLoad.kind;
+    GalleryReply reply;
+    reply.ok = ok;
+    reply.status = galleryLoad.status;
+    reply.error.swap(galleryLoad.error);
+    reply.body.swap(galleryLoad.response);
+    GalleryExchangeContext context;
+    std::swap(context, galleryLoad.context);
+    // A link's body held the connection code and the signed history.
+    if (kind == GalleryLoadKind::Link) sodium_memzero(galleryLoad.body.data(), galleryLoad.body.size());
+    release(galleryLoad.body);
+
+    if (galleryKindIsAction(kind)) {
+        applyGalleryAction(*this, kind, context, reply);
+        return;
+    }
+    std::string failure = ok ? std::string() : reply.error;
+    // A failure must never read as success, whatever text the request left.
+    if (!ok && failure.empty()) failure = "Could not complete the Gallery request.";
+    const std::string_view text = textOf(reply.body);
+    switch (kind) {
+    case GalleryLoadKind::Link: applyLink(*this, ok, failure); break;
+    case GalleryLoadKind::Page: applyPage(*this, ok, text, failure); break;
+    case GalleryLoadKind::PostChannels: applyPostChannels(*this, ok, text, failure); break;
+    case GalleryLoadKind::Listing: applyListing(*this, ok, text, failure); break;
+    case GalleryLoadKind::Profile: applyProfile(*this, ok, text, failure); break;
+    case GalleryLoadKind::Comments: applyComments(*this, reply, context.galleryId); break;
+    default: break;
+    }
+}
+
+void App::refreshGalleryComments() {
+    // The running exchange's reply is still to be applied; what is shown stays until then.
+    if (galleryLoad.busy) return;
+    comments.error.clear();
+    clearGalleryComments(*this);
     if (gallery.items.empty()) {
         comments.loaded = true;
         return;
@@ -207,19 +288,13 @@ void App::refreshGalleryComments() {
     const Item& item = gallery.items[gallery.selection % gallery.items.size()];
     if (!gallery_reply::validGalleryId(item.galleryId)) {
         comments.loaded = false;
-        setToast("This Tamberlino has no valid Gallery id.");
+        comments.error = "This Tamberlino has no valid Gallery id.";
+        setToast(comments.error);
         return;
     }
-    std::vector<std::uint8_t> response;
-    int status = 0;
-    std::string error;
-    if (!galleryRequest("GET", "/api/wickmeres/" + item.galleryId + "/comments", {}, "text/plain", response, status,
-                        error)) {
-        setToast(error);
-        comments.loaded = false;
-        comments.error = error;
-        return;
-    }
-    comments.list = gallery_reply::readComments(textOf(response));
-    comments.loaded = true;
+    comments.loaded = false;
+    GalleryExchangeContext context;
+    context.galleryId = item.galleryId;
+    startGalleryLoad(GalleryLoadKind::Comments, "/api/wickmeres/" + item.galleryId + "/comments", {},
+                     context);
 }

@@ -1,8 +1,9 @@
 // The gallery client's field groups of App: the user's identity, the release check, the one
-// background gallery load and the gallery screens' state. Reply rows become library `Item`s.
+// background gallery exchange and the gallery screens' state. Reply rows become library `Item`s.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -40,8 +41,14 @@ struct GalleryComment {
     std::vector<std::uint8_t> drawing;
 };
 
-// What the one background gallery load fetches.
-enum class GalleryLoadKind : std::int32_t { Listing = 0, Profile = 1, Page = 2, PostChannels = 3, Link = 4 };
+// What the one background gallery exchange does. The loads (Listing to Link, Comments) fill the
+// screens while the interface goes on; the actions (Coin onwards) change something on the gallery or
+// download a note, and hold the interface's input until their reply has been applied. CommentCheck
+// reloads the comments after a failed comment post, to see whether it arrived all the same.
+enum class GalleryLoadKind : std::int32_t {
+    Listing = 0, Profile = 1, Page = 2, PostChannels = 3, Link = 4, Comments = 5,
+    Coin = 6, Relationship = 7, Removal = 8, Comment = 9, CommentCheck = 10, Watch = 11, Save = 12, Bio = 13, Post = 14,
+};
 
 struct UserState {
     std::string nickname = "Tamberlino User";
@@ -59,6 +66,8 @@ enum class UpdateTask : std::int32_t { None = 0, Check = 1 };
 struct UpdateCheckState {
     SDL_Thread* thread = nullptr;
     std::atomic<bool> done{false};
+    // Raised at shutdown: the running query ends within about a second.
+    std::atomic<bool> cancel{false};
     bool running = false;
     bool interactive = false;
     bool newer = false;
@@ -72,8 +81,23 @@ struct UpdateCheckState {
     std::int32_t httpStatus = 0;
 };
 
-// The one background gallery load. The main thread fills kind, path and body and sets busy before
-// the worker exists; the worker writes response, status, error and ok, then sets done.
+// What an exchange's reply is applied to, recorded as the exchange starts.
+struct GalleryExchangeContext {
+    std::string galleryId;     // Comments, Coin, Removal, Comment, CommentCheck
+    std::string fingerprint;   // Relationship
+    std::string action;        // Relationship
+    std::string previousBio;   // Bio
+    std::string channelLabel;  // Post
+    Item entry;                // Watch, Save
+    // Comment and CommentCheck: the comment sent, how many like it were listed before, and
+    // (CommentCheck) the failure to report unless it arrived.
+    GalleryComment posted;
+    std::size_t postedBefore = 0;
+    std::string failure;
+};
+
+// The one background gallery exchange. The main thread fills kind, path, body and context and sets
+// busy before the worker exists; the worker writes response, status, error and ok, then sets done.
 struct GalleryLoadState {
     bool busy = false;
     std::atomic<bool> done{false};
@@ -89,6 +113,15 @@ struct GalleryLoadState {
     // listing the user went back to.
     std::string profileFingerprint;
     std::int32_t profilePage = 0;
+    GalleryExchangeContext context;
+    // Set while an action runs: no widget takes a click and no key acts until it has landed.
+    bool holdsInput = false;
+    // The whole exchange's time limit (challenge included) before an upload's allowance for its size.
+    std::int32_t deadlineMs = 20000;
+    // The limit of the running exchange; read by the worker.
+    long limitMs = 0;
+    // Raised at shutdown: the running transfer ends within about a second.
+    std::atomic<bool> cancel{false};
 };
 
 // The listing shown by the listing and room grids.

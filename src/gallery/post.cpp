@@ -1,5 +1,6 @@
 // Posting a library note to a gallery channel: a stamped copy is written as a public-signed file to
-// a temporary file of the data folder, read back, removed, and sent in one request.
+// a temporary file of the data folder, read back, removed, and sent in one exchange of the background
+// slot (its reply is applied in actions.cpp).
 #include <ctime>
 #include <new>
 
@@ -18,7 +19,7 @@ void App::startGalleryPost() {
 
 void App::performGalleryUpload(std::uint64_t index, bool locked, const gallery_page::Button& channel) {
     // A running photo conversion or webcam capture may still write into the open note.
-    if (photo.converting || camera.thread != nullptr) return;
+    if (photo.converting || camera.thread != nullptr || galleryLoad.busy) return;
     // The entry chosen when the channel dialog opened, wherever a rescan has moved it since; a list
     // that shrank below the index may still hold it.
     std::size_t at = index;
@@ -72,15 +73,9 @@ void App::performGalleryUpload(std::uint64_t index, bool locked, const gallery_p
         return;
     }
 
-    std::vector<std::uint8_t> reply;
-    int status = 0;
-    if (!galleryRequest("POST", gallery_forms::uploadPath(channel), bytes, "application/octet-stream", reply, status,
-                        error)) {
-        setToast("Send failed: " + error);
-        return;
-    }
-    setToast(asWritten("Posted to " + channel.label));
-    enterGallery();
+    GalleryExchangeContext context;
+    context.channelLabel = channel.label;
+    startGalleryLoad(GalleryLoadKind::Post, gallery_forms::uploadPath(channel), std::move(bytes), context);
 }
 
 void App::loadGalleryPostChannels() {

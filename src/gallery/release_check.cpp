@@ -11,7 +11,7 @@ void App::runUpdateTask() {
     std::vector<std::uint8_t> reply;
     int status = 0;
     std::string error;
-    const desktop::RequestLimits limits{release_check::kMaxReply, release_check::kDeadlineMs, nullptr,
+    const desktop::RequestLimits limits{release_check::kMaxReply, release_check::kDeadlineMs, &updateCheck.cancel,
                                         "release service"};
     const bool ok = desktop::boundedRequest(releaseHost(), "GET", release_check::kQueryPath,
                                             "Accept: application/json\r\n", {}, limits, reply, status, error);

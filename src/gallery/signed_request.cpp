@@ -1,5 +1,7 @@
 #include "gallery/signed_request.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -198,8 +200,20 @@ bool sendGalleryRequest(const GalleryTransport& transport, const std::string& ho
 }
 
 bool App::galleryRequest(const std::string& method, const std::string& path, const std::vector<std::uint8_t>& body,
-                         const std::string& contentType, std::vector<std::uint8_t>& response, int& status,
-                         std::string& error, std::string* responseHeaders) const {
-    return sendGalleryRequest(desktop::request, galleryHost(), {user.identity, user.wkid}, method, path, body,
-                              contentType, response, status, error, responseHeaders);
+                         const std::string& contentType, long limitMs, std::vector<std::uint8_t>& response,
+                         int& status, std::string& error) const {
+    // One limit for the whole exchange: the request after a challenge gets what the challenge left.
+    const auto start = std::chrono::steady_clock::now();
+    const GalleryTransport transport = [&](const std::string& host, const std::string& verb,
+                                           const std::string& target, const std::string& headers,
+                                           const std::vector<std::uint8_t>& payload, std::vector<std::uint8_t>& reply,
+                                           int& code, std::string& text, std::string*) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        desktop::RequestLimits limits;
+        limits.totalMs = std::max(1L, limitMs - static_cast<long>(spent.count()));
+        limits.cancel = &galleryLoad.cancel;
+        return desktop::boundedRequest(host, verb, target, headers, payload, limits, reply, code, text);
+    };
+    return sendGalleryRequest(transport, galleryHost(), {user.identity, user.wkid}, method, path, body, contentType,
+                              response, status, error);
 }

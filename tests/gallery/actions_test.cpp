@@ -180,6 +180,7 @@ TEST_F(GalleryActions, ACoinReplySetsTheCountOrKeepsItWithoutDigits) {
         SCOPED_TRACE(c.reply);
         ASSERT_TRUE(service_->seed("POST", "/api/wickmeres/n1/coins", 200, "text/plain", c.reply));
         press(SDLK_y);  // Y on the listing
+        ASSERT_TRUE(waitForLoad());
         EXPECT_EQ(app.gallery.items[0].coins, c.coins);
         EXPECT_EQ(app.toast.text, "Coin added");
         const Logged coin = last();
@@ -190,6 +191,7 @@ TEST_F(GalleryActions, ACoinReplySetsTheCountOrKeepsItWithoutDigits) {
     }
     ASSERT_TRUE(service_->script("/pelmora/api/wickmeres/n1/coins", 500, "no coins today"));
     press(SDLK_y);
+    ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(app.gallery.items[0].coins, 0);
     EXPECT_EQ(app.toast.text, "no coins today");
 }
@@ -207,6 +209,7 @@ TEST_F(GalleryActions, DetailsActOnTheNoteEnteredForAfterTheListingReloads) {
     ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(app.gallery.items[1].galleryId, "n1");
     click(796 + 80, 635 + 25);  // Add Coin
+    ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(last().path, "/pelmora/api/wickmeres/n2/coins");
     EXPECT_EQ(app.gallery.items[0].coins, 1);
 
@@ -254,6 +257,7 @@ TEST_F(GalleryActions, FollowUnfollowAndBlockChangeTheShownCounts) {
                          Case{"block", 1, false, true}, Case{"unblock", 1, false, false}}) {
         SCOPED_TRACE(c.action);
         app.updateGalleryRelationship(c.action);
+        ASSERT_TRUE(waitForLoad());
         EXPECT_EQ(last().body, std::string("action=") + c.action + "&target=" + kOther);
         EXPECT_TRUE(last().signed_);
         EXPECT_EQ(last().status, 200);
@@ -263,6 +267,7 @@ TEST_F(GalleryActions, FollowUnfollowAndBlockChangeTheShownCounts) {
     }
     ASSERT_TRUE(service_->script("/pelmora/api/profiles/relationship", 403, ""));
     app.updateGalleryRelationship("follow");
+    ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(app.toast.text, "Gallery returned HTTP 403");
     EXPECT_EQ(data.followers, 1);
     EXPECT_FALSE(data.following);
@@ -284,11 +289,10 @@ TEST_F(GalleryActions, RemovingTheOnlyEntryOfTheThirdPageStepsBackAPage) {
     EXPECT_FALSE(shot("gallery-remove-dialog").empty());
     press(SDLK_RIGHT);
     press(SDLK_RETURN);
+    ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(app.toast.text, "Tamberlino removed from Gallery");
     EXPECT_EQ(app.modal, Modal::None);
     EXPECT_EQ(app.gallery.page, 1);
-    EXPECT_EQ(app.gallery.total, 12);
-    ASSERT_TRUE(waitForLoad());
     const auto all = requests();
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(all[all.size() - 2].method, "DELETE");
@@ -309,6 +313,7 @@ TEST_F(GalleryActions, OnlyThePosterMayRemoveAndOthersAreNotOffered) {
     press(SDLK_x);
     ASSERT_EQ(app.modal, Modal::RemoveFromGallery);
     app.deleteGalleryItem();
+    ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(last().status, 403);
     EXPECT_EQ(app.toast.text, "Could not remove Tamberlino: Only the original poster can remove this note.");
     EXPECT_EQ(app.modal, Modal::None);
@@ -330,19 +335,27 @@ TEST_F(GalleryActions, RemovingFromARoomPutsTheListingBackAndWaitsForABusyLoad) 
     settle();
     press(SDLK_x);
     ASSERT_EQ(app.modal, Modal::RemoveFromGallery);
-    // A slow page load holds the one load slot while the removal goes through.
-    ASSERT_TRUE(service_->script("/pelmora/gallery/slow", 200, markupPage("Slow", {}), testsupport::TestGalleryService::Shape{2.0}));
+    // A slow page load holds the one exchange: the removal sends nothing until it is over.
+    ASSERT_TRUE(service_->script("/pelmora/gallery/slow", 200, markupPage("Slow", {}), testsupport::TestGalleryService::Shape{1.0}));
     app.openGalleryPage("/gallery/slow");
     ASSERT_TRUE(app.galleryLoad.busy);
     app.deleteGalleryItem();
+    EXPECT_EQ(app.modal, Modal::RemoveFromGallery);
+    ASSERT_TRUE(waitForLoad());
+    for (const Logged& r : requests()) EXPECT_NE(r.method, "DELETE");
+
+    app.deleteGalleryItem();
+    ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(app.toast.text, "Tamberlino removed from Gallery");
+    EXPECT_EQ(app.modal, Modal::None);
     EXPECT_FALSE(app.galleryProfile.listingSaved);
     EXPECT_FALSE(app.galleryProfile.openedUpload);
-    ASSERT_EQ(app.gallery.items.size(), 2u);  // the listing as it was put aside
-    EXPECT_EQ(app.gallery.total, 2);
-    EXPECT_EQ(app.gallery.page, 0);
     EXPECT_EQ(app.screen.effective(), Screen::Gallery);
-    ASSERT_TRUE(waitForLoad());
+    // The listing put aside came back and was loaded again without the removed note.
+    EXPECT_EQ(last().path, "/pelmora/api/wickmeres?page=0&sort=recent");
+    ASSERT_EQ(app.gallery.items.size(), 1u);
+    EXPECT_EQ(app.gallery.items[0].galleryId, "n2");
+    EXPECT_EQ(app.gallery.total, 1);
 }
 
 // ---- comments
@@ -356,6 +369,7 @@ TEST_F(GalleryActions, CommentsSendTheirTextAndOnlyAnInkedPad) {
 
     app.comments.draftText = "hi!";
     app.postGalleryComment();
+    ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(app.toast.text, "Comment posted");
     auto all = requests();
     ASSERT_GE(all.size(), 2u);
@@ -371,6 +385,7 @@ TEST_F(GalleryActions, CommentsSendTheirTextAndOnlyAnInkedPad) {
     app.comments.drawing[1] = 0xFF;
     app.comments.drawing[2] = 0xBF;
     app.postGalleryComment();
+    ASSERT_TRUE(waitForLoad());
     all = requests();
     const std::string body = all[all.size() - 2].body;
     ASSERT_EQ(body.rfind("author=Ann%20B&text=&drawing=+/+/", 0), 0u) << body.substr(0, 60);
@@ -382,6 +397,7 @@ TEST_F(GalleryActions, CommentsSendTheirTextAndOnlyAnInkedPad) {
     ASSERT_TRUE(service_->script("/pelmora/api/wickmeres/n1/comments", 500, "down"));
     app.comments.draftText = "again";
     app.postGalleryComment();
+    ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(app.toast.text, "Comment failed: down");
     EXPECT_EQ(app.comments.draftText, "again");
 }
@@ -418,7 +434,7 @@ protected:
 
 TEST_F(GalleryDownloads, WatchingPlaysTheVerifiedNote) {
     press(SDLK_RETURN);
-    settle();
+    ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(last().path, "/pelmora/api/wickmeres/n1/file");
     EXPECT_EQ(last().method, "GET");
     EXPECT_FALSE(last().hasSignatureHeaders);
@@ -451,10 +467,12 @@ TEST_F(GalleryDownloads, OnlyAPublicSignatureThatVerifiesIsWatchedOrSaved) {
         ASSERT_TRUE(service_->file("n1", c.bytes));
         const auto libraryBefore = app.library.items.size();
         press(SDLK_RETURN);
+        ASSERT_TRUE(waitForLoad());
         EXPECT_EQ(app.toast.text, std::string("Gallery Tamberlino failed verification: ") + c.reason);
         EXPECT_FALSE(app.note.open);
         EXPECT_EQ(app.screen.effective(), Screen::GalleryDetails);
         click(978 + 50, 635 + 25);  // Save
+        ASSERT_TRUE(waitForLoad());
         EXPECT_EQ(app.toast.text, std::string("Gallery Tamberlino failed verification: ") + c.reason);
         EXPECT_EQ(app.library.items.size(), libraryBefore);
     }
@@ -475,6 +493,7 @@ TEST_F(GalleryDownloads, AChangedLocalNoteIsSavedFirstButALockedOneNeverHoldsItU
         settle();
         app.gallery.shown = app.gallery.items[0];
         app.watchShownGalleryNote();
+        ASSERT_TRUE(waitForLoad());
         EXPECT_EQ(app.note.document.metadata.title, "Shared walk");
         EXPECT_EQ(testsupport::readFileBytes(path) != before, !locked);
     }
@@ -482,6 +501,7 @@ TEST_F(GalleryDownloads, AChangedLocalNoteIsSavedFirstButALockedOneNeverHoldsItU
     app.note.dirty = true;
     const std::size_t files = app.library.items.size();
     app.watchShownGalleryNote();
+    ASSERT_TRUE(waitForLoad());
     EXPECT_TRUE(app.note.fromGallery);
     EXPECT_EQ(app.library.items.size(), files);
 }
@@ -498,6 +518,7 @@ TEST_F(GalleryDownloads, WatchingPostingAndSavingWaitForAPhotoConversion) {
 
 TEST_F(GalleryDownloads, SaveKeepsTheBytesAsReceivedOnce) {
     click(978 + 50, 635 + 25);
+    ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(app.toast.text, "Tamberlino saved locally");
     ASSERT_EQ(app.library.items.size(), 1u);
     EXPECT_EQ(testsupport::readFileBytes(app.library.items[0].path), shared);
@@ -516,6 +537,7 @@ TEST_F(GalleryDownloads, AFailedSaveLeavesNoFileBehind) {
         testsupport::FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.active());
         click(978 + 50, 635 + 25);
+        ASSERT_TRUE(waitForLoad());
     }
     EXPECT_EQ(app.toast.text, "Could not save Tamberlino to the SD card");
     EXPECT_TRUE(std::filesystem::is_empty(folder));
@@ -577,6 +599,7 @@ TEST_F(GalleryPosting, XAndYTogetherPostALockedStampedCopy) {
     harness.key(SDLK_x, false);
     harness.key(SDLK_y, false);
     step();
+    ASSERT_TRUE(waitForLoad());
 
     const Logged upload = [&] {
         for (const auto& r : requests()) if (r.method == "POST" && r.path.find("channel=") != std::string::npos) return r;
@@ -609,6 +632,7 @@ TEST_F(GalleryPosting, TheChosenEntryIsPostedEvenWhenARescanMovesIt) {
     app.galleryPost.channel = 0;
     settle();
     press(SDLK_y);
+    ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(posted().metadata.title, chosen);
     EXPECT_FALSE(posted().metadata.locked);
 }
@@ -652,6 +676,7 @@ TEST_F(GalleryPosting, TheOpenChangedNoteIsSavedAndPosted) {
     press(SDLK_RETURN);  // Continue with the first channel
     ASSERT_EQ(app.modal, Modal::PostToGallery);
     press(SDLK_y);
+    ASSERT_TRUE(waitForLoad());
     EXPECT_FALSE(app.note.dirty);
     EXPECT_EQ(posted().metadata.description, "unsaved words");
     EXPECT_FALSE(app.note.document.metadata.locked);
@@ -662,6 +687,7 @@ TEST_F(GalleryPosting, AFailedSendSaysSoAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(service_->script("/pelmora/api/wickmeres?channel=", 500, "full"));
     press(SDLK_RETURN);
     press(SDLK_x);
+    ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(app.toast.text, "Send failed: full");
     EXPECT_TRUE(uploadLeftovers().empty());
 }
@@ -716,6 +742,7 @@ TEST_F(GalleryActions, TheBioIsSavedOnlyOverTheLoadedOwnRoomAndRestoredOnFailure
     ASSERT_TRUE(app.galleryProfile.isOwn);
 
     app.saveGalleryBio("I draw \xC3\xA9tudes & cats");
+    ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(last().path, "/pelmora/api/profiles/update");
     EXPECT_EQ(last().body, "username=Gallery%20Me&bio=I%20draw%20%C3%A9tudes%20%26%20cats&avatar=");
     EXPECT_TRUE(last().signed_);
@@ -724,6 +751,7 @@ TEST_F(GalleryActions, TheBioIsSavedOnlyOverTheLoadedOwnRoomAndRestoredOnFailure
 
     ASSERT_TRUE(service_->script("/pelmora/api/profiles/update", 500, ""));
     app.saveGalleryBio("lost");
+    ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(app.galleryProfile.data.bio, "I draw \xC3\xA9tudes & cats");
     EXPECT_EQ(app.toast.text, "Gallery returned HTTP 500");
 }

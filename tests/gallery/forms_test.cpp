@@ -44,6 +44,40 @@ TEST(CommentBody, OneInkPixelSendsAnEmptyTextAndTheWholePadAsPlainBase64) {
     EXPECT_EQ(commentBody("", "", odd), "author=&text=&drawing=AAAAAAAAAQ==");
 }
 
+TEST(PostedComment, CountsOnlyTheSameAuthorTextAndInkedPixels) {
+    std::vector<std::uint8_t> pad(dulk::kLayerSize, 0);
+    pad[10] = 1;
+    pad[640 * 200] = 7;
+    std::vector<std::uint8_t> sameInk(dulk::kLayerSize, 0);
+    sameInk[10] = 255;  // the ink's value does not matter, only where it is
+    sameInk[640 * 200] = 1;
+    std::vector<std::uint8_t> moved = sameInk;
+    moved[11] = 1;
+    const GalleryComment posted{"Ann", "hi", "", pad};
+    const std::vector<GalleryComment> listed = {
+        {"Ann", "hi", "Today", sameInk}, {"Ann", "hi", "Today", moved},  {"Ann", "hi", "", {}},
+        {"Ann", "hi!", "", sameInk},     {"Bo", "hi", "", sameInk},      {"Ann", "hi", "Later", sameInk},
+    };
+    EXPECT_EQ(countPostedComment(listed, posted), 2u);
+    EXPECT_EQ(countPostedComment(listed, GalleryComment{"Ann", "hi", "", {}}), 1u);
+    EXPECT_EQ(countPostedComment(listed, GalleryComment{"Ann", "hi", "", std::vector<std::uint8_t>(dulk::kLayerSize, 0)}), 1u);
+    EXPECT_EQ(countPostedComment({}, posted), 0u);
+}
+
+struct LimitCase {
+    std::int32_t baseMs;
+    std::size_t body;
+    long limitMs;
+};
+class ExchangeLimit : public testing::TestWithParam<LimitCase> {};
+TEST_P(ExchangeLimit, GrowsOneSecondPer128KiBSent) {
+    EXPECT_EQ(exchangeLimitMs(GetParam().baseMs, GetParam().body), GetParam().limitMs);
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, ExchangeLimit,
+                         testing::Values(LimitCase{20000, 0, 20000}, LimitCase{20000, 131071, 20000},
+                                         LimitCase{20000, 131072, 21000}, LimitCase{1500, 307300, 3500},
+                                         LimitCase{20000, kMaxUploadBytes, 532000}));
+
 TEST(ProfileUpdateBody, WithoutAnAvatarEndsWithAnEmptyAvatarField) {
     EXPECT_EQ(profileUpdateBody("Ann B", "I draw \xC3\xA9tudes & cats", {}),
               "username=Ann%20B&bio=I%20draw%20%C3%A9tudes%20%26%20cats&avatar=");

@@ -246,6 +246,8 @@ TEST_F(GalleryClient, CommentsLoadWithTheirDrawings) {
     app.gallery.selection = 2;
     const std::string id = app.gallery.items[2].galleryId;
     app.refreshGalleryComments();
+    EXPECT_FALSE(app.comments.loaded);
+    ASSERT_TRUE(waitForLoad());
     EXPECT_TRUE(app.comments.loaded);
     ASSERT_EQ(app.comments.list.size(), 2u);
     EXPECT_EQ(app.comments.list[0].author, "Odo");

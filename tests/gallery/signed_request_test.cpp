@@ -392,26 +392,42 @@ INSTANTIATE_TEST_SUITE_P(Paths, UnsendablePaths,
 
 RecordingTransport* appTransport = nullptr;
 
+std::vector<desktop::RequestLimits>* appLimits = nullptr;
+
 bool recordForApp(const std::string& host, const std::string& method, const std::string& path,
-                  const std::string& headers, const std::vector<std::uint8_t>& body, std::vector<std::uint8_t>& response,
-                  int& status, std::string& error, std::string* responseHeaders) {
-    return appTransport->function()(host, method, path, headers, body, response, status, error, responseHeaders);
+                  const std::string& headers, const std::vector<std::uint8_t>& body,
+                  const desktop::RequestLimits& limits, std::vector<std::uint8_t>& response, int& status,
+                  std::string& error) {
+    appLimits->push_back(limits);
+    return appTransport->function()(host, method, path, headers, body, response, status, error, nullptr);
 }
 
-TEST_F(SignedRequest, AppSignsWithTheUsersIdentityThroughThePlatformRequest) {
+TEST_F(SignedRequest, AppSignsWithTheUsersIdentityThroughThePlatformRequestWithinOneLimit) {
     App app;
     app.user.identity = identity;
     app.user.wkid = wkid;
+    std::vector<desktop::RequestLimits> limits;
     appTransport = &transport;
+    appLimits = &limits;
     desktop::Services table{};
-    table.request = recordForApp;
+    table.boundedRequest = recordForApp;
     const desktop::ScopedServices scoped(table);
     transport.replies = {Reply{true, 200, challengeText(), ""}};
 
     ASSERT_TRUE(app.galleryRequest("POST", "/api/wickmeres/AB12/coins", {}, "application/x-www-form-urlencoded",
-                                   response, status, error))
+                                   60000, response, status, error))
         << error;
     appTransport = nullptr;
+    appLimits = nullptr;
+    // The challenge and the request share the exchange's limit and its cancel flag.
+    ASSERT_EQ(limits.size(), 2u);
+    EXPECT_GT(limits[0].totalMs, 50000);
+    EXPECT_LE(limits[0].totalMs, 60000);
+    EXPECT_LE(limits[1].totalMs, limits[0].totalMs);
+    for (const desktop::RequestLimits& used : limits) {
+        EXPECT_EQ(used.cancel, &app.galleryLoad.cancel);
+        EXPECT_STREQ(used.service, "Gallery");
+    }
     ASSERT_EQ(transport.calls.size(), 2u);
     for (const Call& call : transport.calls) EXPECT_EQ(call.host, galleryHost());
     EXPECT_NE(transport.calls[1].headers.find("X-WKNX-WKID: " + wkid + "\r\n"), std::string::npos);

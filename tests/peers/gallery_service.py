@@ -28,6 +28,12 @@ Control routes (outside the gallery prefix, JSON bodies):
                            the next matching requests get this reply instead (drop: close without reply;
                            delay: seconds before the reply; cut: the body stops half-way under its full
                            Content-Length; trickle: seconds between single bytes of the body)
+  POST /_control/pace      {"prefix": "/pelmora/api/wickmeres/n1/coins", "method": "POST" (optional),
+                            "times": 1, "delay": 0.0, "trickle": 0.0, "stall": 0.0}
+                           the next matching requests are answered as usual (the service acts on them),
+                           but the reply comes late, trickles in byte by byte, or (stall) never comes:
+                           the connection is held unanswered until the client closes it, at most
+                           that many seconds
   POST /_control/gallery   the gallery's content, from which listings, rooms and comments are answered:
                            {"notes": [{"id", "title", "description", "author", "creator_wkid", "root",
                                        "note", "updated", "coins", "views", "spinoffs", "preview" (Base64
@@ -56,6 +62,7 @@ import os
 import random
 import re
 import secrets
+import select
 import socketserver
 import ssl
 import sys
@@ -195,6 +202,31 @@ class State:
 
 
 STATE = State()
+
+# ---- paced replies: the request is served as usual and only its reply is slowed or withheld
+
+PACES = []  # under STATE.lock, like the scripts
+
+
+def take_pace(method, path):
+    with STATE.lock:
+        for pace in PACES:
+            if pace["times"] > 0 and pace.get("method") in (None, method) and path.startswith(pace["prefix"]):
+                pace["times"] -= 1
+                return dict(pace)
+    return None
+
+
+def hold_unanswered(connection, seconds):
+    """Keeps a request without any reply until the client closes the connection or time runs out."""
+    deadline = time.monotonic() + min(seconds, 60.0)
+    while time.monotonic() < deadline:
+        try:
+            readable, _, _ = select.select([connection], [], [], 0.1)
+            if readable and not connection.recv(1):
+                return
+        except (OSError, ValueError):
+            return
 
 
 def verify_signed(method, service_path, headers, body):
@@ -669,6 +701,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True  # scripted drop: no reply at all
             return
         shape = entry.pop("shape", None)
+        if shape is None:
+            shape = take_pace(self.command, self.path)
+            if shape is not None and float(shape.get("stall", 0.0)) > 0:
+                self.close_connection = True
+                hold_unanswered(self.connection, float(shape["stall"]))
+                return
         if shape is not None:
             self.shaped_reply(status, reply_body, content_type, shape)
             return
@@ -764,8 +802,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with STATE.lock:
                 STATE.scripts.append(data)
             self.reply(200, "OK")
+        elif self.command == "POST" and route == "pace":
+            data.setdefault("times", 1)
+            data.setdefault("prefix", "")
+            with STATE.lock:
+                PACES.append(data)
+            self.reply(200, "OK")
         elif self.command == "POST" and route == "clear":
             with STATE.lock:
+                PACES.clear()
                 STATE.log.clear()
                 STATE.seeds.clear()
                 STATE.scripts.clear()

@@ -85,6 +85,16 @@ bool TestGalleryService::script(const std::string& prefix, int status, const std
                    reply);
 }
 
+bool TestGalleryService::pace(const std::string& prefix, const Pace& pace, int times) {
+    std::string reply;
+    return control("POST", "pace",
+                   "{\"prefix\":" + jsonString(prefix) + ",\"times\":" + std::to_string(times) +
+                       ",\"delay\":" + std::to_string(pace.delaySeconds) +
+                       ",\"trickle\":" + std::to_string(pace.trickleSeconds) +
+                       ",\"stall\":" + std::to_string(pace.stallSeconds) + "}",
+                   reply);
+}
+
 bool TestGalleryService::content(const std::string& json) {
     std::string reply;
     return control("POST", "gallery", json, reply);

@@ -41,6 +41,16 @@ public:
         double trickleSeconds = 0;
     };
     bool script(const std::string& prefix, int status, const std::string& body, const Shape& shape, int times = 1);
+    // The next `times` requests whose wire path begins with prefix are served as usual (the service
+    // acts on them), but the reply waits delaySeconds, then sends its body one byte every
+    // trickleSeconds; with stallSeconds no reply comes at all until the client closes the
+    // connection (at most that long).
+    struct Pace {
+        double delaySeconds = 0;
+        double trickleSeconds = 0;
+        double stallSeconds = 0;
+    };
+    bool pace(const std::string& prefix, const Pace& pace, int times = 1);
     // The gallery's content as the service's JSON ({"notes": [...], "profiles": {...}, "comments": {...}}).
     bool content(const std::string& json);
     // The note file that GET /api/wickmeres/<id>/file answers with.
