@@ -660,6 +660,7 @@ TEST_P(GalleryPostingShrunk, PostsTheChosenEntryOrSaysItIsGone) {
         EXPECT_EQ(app.toast.text, "This Tamberlino cannot be sent to the Gallery");
         EXPECT_EQ(requests().size(), before);
     } else {
+        ASSERT_TRUE(waitForLoad());
         EXPECT_EQ(posted().metadata.title, chosen);
         EXPECT_EQ(app.toast.text, "Posted to Art");
     }
