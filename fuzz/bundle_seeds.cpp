@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "branding/bundle.h"
+#include "seed_file.h"
 
 namespace {
 
@@ -28,11 +29,8 @@ bool writeSeed(const std::string& folder, const std::string& name, const brandin
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bundle_seeds FOLDER\n");
-        return 2;
-    }
-    const std::string folder = argv[1];
+    const std::string folder = fuzzing::seedFolder(argc, argv, "bundle_seeds");
+    if (folder.empty()) return 2;
     const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 0xFF, 0xD9};
     const bool ok = writeSeed(folder, "plain", {"Flip Club", "Flip", "Flips", png}) &&

@@ -6,6 +6,7 @@
 
 #include "gallery/encoding.h"
 #include "gallery_reply_inputs.h"
+#include "seed_file.h"
 
 namespace {
 
@@ -17,22 +18,14 @@ std::string galleryRow(const std::string& id, bool locked) {
 
 bool writeSeed(const std::string& folder, const std::string& name, fuzzing::ReplyReader reader,
                const std::string& body) {
-    std::string bytes(1, static_cast<char>(reader));
-    bytes += body;
-    std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return fuzzing::writeSeedFile(folder, name, static_cast<std::uint8_t>(reader), body);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: gallery_reply_seeds FOLDER\n");
-        return 2;
-    }
-    const std::string folder = argv[1];
+    const std::string folder = fuzzing::seedFolder(argc, argv, "gallery_reply_seeds");
+    if (folder.empty()) return 2;
     const std::string listing = "TOTAL\t13\r\n" + galleryRow("n1", false) + "\r\n\r\n" + galleryRow("n-2_b", true) +
                                 "\n" + galleryRow("short", false).substr(0, 40) + "\n";
     const std::string profile = "PROFILE\tBea%20K\tmy+bio\t9\t100\t-4\t3\t5\t1\t0\t" + base64Encode({0xFF, 0xD8, 0xFF}) +

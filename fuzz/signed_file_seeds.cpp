@@ -5,6 +5,7 @@
 #include "fuzz_inputs.h"
 #include "note/body_format.h"
 #include "note/ids.h"
+#include "seed_file.h"
 
 namespace {
 
@@ -35,22 +36,17 @@ dulk::Document seedNote(bool withTracks) {
     return note;
 }
 
-bool writeSeed(const std::string& folder, const std::string& name, fuzzing::Form form, std::vector<std::uint8_t> body) {
-    body.insert(body.begin(), static_cast<std::uint8_t>(form));
-    FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
-    return std::fclose(f) == 0 && ok;
+bool writeSeed(const std::string& folder, const std::string& name, fuzzing::Form form,
+               const std::vector<std::uint8_t>& body) {
+    return fuzzing::writeSeedFile(folder, name, static_cast<std::uint8_t>(form),
+                                  {reinterpret_cast<const char*>(body.data()), body.size()});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: signed_file_seeds FOLDER\n");
-        return 2;
-    }
-    const std::string folder = argv[1];
+    const std::string folder = fuzzing::seedFolder(argc, argv, "signed_file_seeds");
+    if (folder.empty()) return 2;
     std::vector<std::uint8_t> plain;
     std::vector<std::uint8_t> tracks;
     std::string error;
