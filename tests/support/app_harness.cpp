@@ -114,25 +114,23 @@ std::string AppHarness::startLanServer(ServerStartTask task) {
 
 void AppHarness::push(SDL_Event event) { SDL_PushEvent(&event); }
 
-void AppHarness::mouseDown(int x, int y) {
+namespace {
+
+SDL_Event leftButton(Uint32 type, int x, int y) {
     SDL_Event event{};
-    event.type = SDL_MOUSEBUTTONDOWN;
+    event.type = type;
     event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = SDL_PRESSED;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.button.x = x;
     event.button.y = y;
-    push(event);
+    return event;
 }
 
-void AppHarness::mouseUp(int x, int y) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEBUTTONUP;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = SDL_RELEASED;
-    event.button.x = x;
-    event.button.y = y;
-    push(event);
-}
+}  // namespace
+
+void AppHarness::mouseDown(int x, int y) { push(leftButton(SDL_MOUSEBUTTONDOWN, x, y)); }
+
+void AppHarness::mouseUp(int x, int y) { push(leftButton(SDL_MOUSEBUTTONUP, x, y)); }
 
 void AppHarness::mouseMove(int x, int y) {
     SDL_Event event{};
