@@ -15,10 +15,15 @@ bool has(const std::vector<std::string>& flags, const char* flag) {
     return std::find(flags.begin(), flags.end(), flag) != flags.end();
 }
 
-// Whether this process may lock another page or so (the limit is 0 in some sandboxes).
+// Whether this process may lock another page or so (the limit is 0 in some sandboxes). The
+// sanitizers' runtimes make mlock do nothing and report success, so nothing is locked under them.
 bool mayLock() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return false;
+#else
     rlimit limit{};
     return getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur >= 1 << 20;
+#endif
 }
 
 // The kernel's own word on where secrets live: every page of every block is out of core dumps, and
