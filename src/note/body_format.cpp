@@ -152,14 +152,22 @@ bool takeLayer(Reader& r, LayerRecord& record) {
     return record.packed != nullptr;
 }
 
-// Checks a record's CRC and unpacks it into layer, or only checks its stream when layer is null.
-bool readLayer(const LayerRecord& record, std::vector<std::uint8_t>* layer) {
+// Checks a record's CRC and unpacks it into layer, or only checks its stream when layer is null. A
+// stream that is exactly what the packer writes for the pixels is kept as the layer's code, so that
+// the next save of the note does not pack the layer again.
+bool readLayer(const LayerRecord& record, std::vector<std::uint8_t>* layer,
+               std::shared_ptr<const PackedLayer>* code) {
     if (crc32(record.packed, record.length) != record.crc) return false;
     if (layer == nullptr) return checkPackedLayer(record.packed, record.length, kLayerSize);
     // A frame to fill arrives without pixels, so that its memory is first touched here, on the
     // thread that unpacks it.
     layer->resize(kLayerSize);
-    return unpackLayer(record.packed, record.length, layer->data(), layer->size());
+    if (!unpackLayer(record.packed, record.length, layer->data(), layer->size())) return false;
+    if (packsAsWritten(record.packed, record.length, layer->data(), layer->size())) {
+        *code = std::make_shared<const PackedLayer>(
+            PackedLayer{std::vector<std::uint8_t>(record.packed, record.packed + record.length), record.crc});
+    }
+    return true;
 }
 
 // A frame whose layers hold no pixels yet: copies of it cost no memory.
@@ -193,7 +201,8 @@ bool readFrames(Reader& r, std::uint32_t frameCount, Frames frames, std::uint32_
         Frame* frame = kept(f) ? &out[frames == Frames::All ? f : 0] : nullptr;
         try {
             for (std::size_t l = 0; l < kLayers; ++l) {
-                if (!readLayer(records[f * kLayers + l], frame != nullptr ? &frame->layers[l] : nullptr)) {
+                if (!readLayer(records[f * kLayers + l], frame != nullptr ? &frame->layers[l] : nullptr,
+                               frame != nullptr ? &frame->packed[l] : nullptr)) {
                     bad.store(true, std::memory_order_relaxed);
                     return;
                 }

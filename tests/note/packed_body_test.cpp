@@ -11,6 +11,7 @@
 #include "note/body_format.h"
 #include "note/packed_body.h"
 #include "note/signed_file.h"
+#include "support/body_builder.h"
 #include "support/file_bytes.h"
 #include "support/note_builders.h"
 #include "support/temp_folder.h"
@@ -118,6 +119,63 @@ TEST(PackedBody, ANoteBeyondTheLimitIsRefusedWithTheCodesPackedSoFarStillTrue) {
                                       layer.size()));
         EXPECT_EQ(layer, note.frames[i / 4].layers[i % 4]) << i;
     }
+}
+
+// A note read back keeps the code of every layer the packer wrote, so that saving it again packs
+// nothing and writes the very same file.
+TEST(PackedBody, ANoteReadBackIsSavedAgainFromTheCodesItKept) {
+    const dulk::SigningIdentity identity = testsupport::fixedIdentity(5);
+    testsupport::TempFolder folder;
+    const Bytes first = saved(folder.file("first.dulk"), stripes(identity, 5), identity);
+    dulk::Document read;
+    std::string error;
+    ASSERT_TRUE(dulk::loadSignedFile(folder.file("first.dulk"), read, identity.fileKey, error)) << error;
+    for (const dulk::Frame& frame : read.frames)
+        for (const auto& code : frame.packed) ASSERT_NE(code, nullptr);
+    const auto kept = read.frames[2].packed;
+    dulk::PublicSignedNote prepared;
+    ASSERT_TRUE(dulk::preparePublicSigned(read, identity, prepared, error)) << error;
+    EXPECT_EQ(read.frames[2].packed, kept);  // the same codes, not packed again
+    ASSERT_TRUE(dulk::writePublicSigned(folder.file("again.dulk"), prepared, identity, error)) << error;
+    EXPECT_EQ(testsupport::readFileBytes(folder.file("again.dulk")), first);
+}
+
+// A layer stored in another valid code than the packer's (another writer's choice of packets) keeps
+// no code: the next save packs it as the program packs every layer.
+TEST(PackedBody, ALayerInAnotherWritersCodeIsPackedAgainOnTheNextSave) {
+    Bytes drawn(dulk::kLayerSize, 0);
+    for (std::size_t x = 0; x < 300; ++x) drawn[640 * 7 + x] = static_cast<std::uint8_t>(x % 3 == 0 ? 4 : 5);
+    Bytes drawnCode(dulk::packedBound(dulk::kLayerSize));
+    drawnCode.resize(dulk::packLayer(drawn.data(), drawn.size(), drawnCode.data()));
+    Bytes shortRuns;  // transparent as 3,600 runs of 64
+    for (int i = 0; i < 3600; ++i) shortRuns.insert(shortRuns.end(), {0xBF, 0});
+    Bytes literalStart = {0x02, 0, 0, 0};  // a run of three written as a literal, then the packer's runs
+    for (std::size_t left = dulk::kLayerSize - 3; left > 0; left -= std::min<std::size_t>(left, 128))
+        literalStart.insert(literalStart.end(), {static_cast<std::uint8_t>(0x80 | (std::min<std::size_t>(left, 128) - 1)), 0});
+    testsupport::BodySpec spec;
+    spec.layerRecords = {testsupport::layerRecord(testsupport::transparentPacked()), testsupport::layerRecord(shortRuns),
+                         testsupport::layerRecord(drawnCode), testsupport::layerRecord(literalStart)};
+    const Bytes body = testsupport::buildBody(spec);
+    dulk::Document read;
+    std::string error;
+    ASSERT_TRUE(dulk::deserialize(body, read, error)) << error;
+    const auto& codes = read.frames[0].packed;
+    ASSERT_NE(codes[0], nullptr);
+    EXPECT_EQ(codes[0]->bytes, testsupport::transparentPacked());
+    EXPECT_EQ(codes[1], nullptr);
+    ASSERT_NE(codes[2], nullptr);
+    EXPECT_EQ(codes[2]->bytes, drawnCode);
+    EXPECT_EQ(codes[2]->crc, testsupport::referenceCrc32(drawnCode.data(), drawnCode.size()));
+    EXPECT_EQ(codes[3], nullptr);
+
+    Bytes again;
+    ASSERT_TRUE(dulk::serialize(read, again, error)) << error;
+    dulk::Document fresh = read;
+    for (dulk::Frame& frame : fresh.frames) frame.packed = {};
+    Bytes packedAfresh;
+    ASSERT_TRUE(dulk::serialize(fresh, packedAfresh, error)) << error;
+    EXPECT_EQ(again, packedAfresh);
+    EXPECT_NE(again, body);
 }
 
 // A save killed at any moment leaves the note file as one whole save or the other, never a mix.
