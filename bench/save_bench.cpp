@@ -113,41 +113,48 @@ void BM_AutosaveFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_AutosaveFrame)->ArgsProduct({{1000, 9999}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
-// The first library frame after the saved note was closed (as the sequence screen's close does):
-// the closed note's card shows its thumbnail, which its save dropped.
+// The library frame in which the saved note is closed, as the canvas's close does it, and the next
+// one: the closed note's card shows its thumbnail, which its save dropped, and its frames are given
+// back. The note is opened again between iterations (untimed), once its frames are gone.
 void BM_FirstLibraryFrameAfterSave(benchmark::State& state) {
     Session* s = session(state);
     if (s == nullptr) return;
     App& app = *s->app;
     int n = 0;
+    double closeMs = 0;
     double nextMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         s->stroke(n++);
         app.saveDocument(true);
-        // Closed without freeing the note, which the next iteration opens again.
-        dulk::Document kept = std::move(app.note.document);
-        const std::string path = app.note.path;
-        app.note.open = false;
-        app.note.path.clear();
-        app.note.document = dulk::Document{};
-        app.noteReplaced();
-        app.screen.current = Screen::Library;
         state.ResumeTiming();
+        const auto closing = std::chrono::steady_clock::now();
+        app.closeOpenNote();
+        closeMs = since(closing);
+        app.screen.current = Screen::Library;  // as when the fade has ended (the clock stands still)
+        app.screen.phase = 0;
         app.runFrame();
         state.PauseTiming();
         const auto start = std::chrono::steady_clock::now();
         app.runFrame();
         nextMs = since(start);
-        app.note.document = std::move(kept);
-        app.note.path = path;
-        app.note.open = true;
-        app.noteReplaced();
+        if (app.note.open) {
+            state.SkipWithError("the note did not close");
+            break;
+        }
+        app.releasedDocuments.wait();
+        app.openItem(0, true);
+        if (!app.note.open) {
+            state.SkipWithError(("the note did not open again: " + app.toast.text).c_str());
+            break;
+        }
+        app.editor.frame = static_cast<std::uint64_t>(state.range(0) / 2);
         app.screen.current = Screen::Canvas;
         state.ResumeTiming();
     }
+    state.counters["close_ms"] = closeMs;
     state.counters["next_frame_ms"] = nextMs;
 }
-BENCHMARK(BM_FirstLibraryFrameAfterSave)->Arg(1000)->Arg(9999)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_FirstLibraryFrameAfterSave)->Arg(1000)->Arg(9999)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace

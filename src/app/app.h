@@ -18,6 +18,7 @@
 #include "app/shell_state.h"
 #include "app/shell_types.h"
 #include "app/text.h"
+#include "base/release_later.h"
 #include "branding/branding_state.h"
 #include "editor/editor_state.h"
 #include "gallery/gallery_state.h"
@@ -187,6 +188,9 @@ public:
     // Closes the open note and shows the library. A changed, unlocked note that cannot be saved
     // stays open (the save's toast says why) and the result is false.
     bool closeOpenNote();
+    // Puts next in place of the open note's document. The old one is freed on a worker: a long
+    // note's frames take seconds to give back, which would hold the window.
+    void replaceDocument(dulk::Document next);
     // Every opener of the text entry: what it edits, the text it starts from, and text input on.
     void openTextEntry(TextEntryKind kind, const std::string& text);
     void applyText();
@@ -508,6 +512,7 @@ public:
     ServerStartState serverStart;
     BrandingState branding;
     NoteState note;
+    base::ReleaseLater releasedDocuments;  // frees what replaceDocument put aside
     EditorState editor;
     ToolState tools;
     StrokeState stroke;

@@ -161,7 +161,7 @@ void applyWatch(App& app, const GalleryExchangeContext& context, GalleryReply& r
         return;
     }
     app.stopPlayback(true);
-    note.document = std::move(downloaded);
+    app.replaceDocument(std::move(downloaded));
     note.open = true;
     note.path.clear();
     note.fromGallery = true;

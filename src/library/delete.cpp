@@ -43,7 +43,7 @@ void App::deleteDocument() {
         note.open = false;
         note.dirty = false;
         note.path.clear();
-        note.document = dulk::Document();
+        replaceDocument({});
         noteReplaced();
     }
     scanLibrary();

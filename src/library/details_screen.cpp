@@ -63,7 +63,7 @@ void spinOff(App& app) {
     child.metadata.authorIdentity = app.user.identity.publicIdentity;
     child.metadata.editorIdentity = app.user.identity.publicIdentity;
     app.stopPlayback(true);
-    app.note.document = std::move(child);
+    app.replaceDocument(std::move(child));
     app.noteReplaced();
     app.editor.ink = library::darkestInk(app.note.document.palette);
     // Cut so that the suffix still fits the title limit: a longer title could never be saved.

@@ -75,7 +75,7 @@ void App::openItem(std::uint64_t index, bool edit) {
         setToast("Could not open Tamberlino: " + error);
         return;
     }
-    note.document = std::move(opened);
+    replaceDocument(std::move(opened));
     note.path = entry.path;
     if (edit && note.document.metadata.locked) {
         note.open = false;
@@ -103,7 +103,7 @@ void App::newDocument() {
         return;
     }
     stopPlayback(true);
-    note.document = dulk::Document();
+    replaceDocument({});
     note.document.frames.emplace_back();
     dulk::Metadata& m = note.document.metadata;
     m.title = library::defaultTamberlinoTitle(user.nickname, branding.noteWord);
