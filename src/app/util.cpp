@@ -59,18 +59,6 @@ void ensureDir(const std::string& path) {
     std::filesystem::create_directories(std::filesystem::path(path), error);
 }
 
-bool readBinaryFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream file(std::filesystem::path(path), std::ios::binary | std::ios::ate);
-    if (!file) return false;
-    const std::streamoff size = file.tellg();
-    if (size < 0 || size > 4096) return false;
-    bytes.resize(static_cast<std::size_t>(size));
-    file.seekg(0);
-    if (size == 0) return true;
-    file.read(reinterpret_cast<char*>(bytes.data()), size);
-    return file.good() || (file.eof() && file.gcount() == size);
-}
-
 std::string utf8Prefix(const std::string& text, std::size_t n) {
     std::size_t position = 0;
     std::size_t count = 0;

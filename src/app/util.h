@@ -16,8 +16,6 @@ std::vector<std::string_view> splitTabs(std::string_view line, std::size_t limit
 std::string dateText(std::uint64_t seconds);
 // Creates the folder and its parents; failures are ignored.
 void ensureDir(const std::string& path);
-// Reads a file of at most 4096 bytes whole.
-bool readBinaryFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 // The first n code points; invalid bytes count as one character each.
 std::string utf8Prefix(const std::string& text, std::size_t n);
 // The longest prefix of at most n bytes that does not end inside a multi-byte character.

@@ -1,32 +1,13 @@
 #include "editor/photo_transfer.h"
 
-#include <cstdio>
-#include <new>
+#include "base/read_file.h"
 
 namespace editor {
 
 namespace {
 
 constexpr int kOptionLines = 6;
-constexpr long kMaxOptionsBytes = 4096;
-
-// A whole small file, or false when it cannot be read or is larger than most bytes.
-bool readFile(const std::string& path, long most, std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    bool ok = size >= 0 && size <= most && std::fseek(file, 0, SEEK_SET) == 0;
-    std::vector<std::uint8_t> data;
-    try {
-        if (ok) data.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    ok = ok && std::fread(data.data(), 1, data.size(), file) == data.size();
-    std::fclose(file);
-    if (ok) bytes = std::move(data);
-    return ok;
-}
+constexpr std::uint64_t kMaxOptionsBytes = 4096;
 
 }  // namespace
 
@@ -49,10 +30,10 @@ int transferPhotoLayer(std::string_view options) {
 bool readTransferPhoto(const std::string& pixelsPath, const std::string& optionsPath, std::vector<std::uint8_t>& pixels,
                        int& layer) {
     std::vector<std::uint8_t> options;
-    if (!readFile(optionsPath, kMaxOptionsBytes, options)) return false;
+    if (!base::readFileUpTo(optionsPath, kMaxOptionsBytes, options)) return false;
     const int named = transferPhotoLayer(std::string_view(reinterpret_cast<const char*>(options.data()), options.size()));
     std::vector<std::uint8_t> read;
-    if (named < 0 || !readFile(pixelsPath, static_cast<long>(kTransferPhotoBytes), read) ||
+    if (named < 0 || !base::readFileUpTo(pixelsPath, kTransferPhotoBytes, read) ||
         read.size() != kTransferPhotoBytes) {
         return false;
     }

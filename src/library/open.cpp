@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "base/paths.h"
+#include "base/read_file.h"
 #include "library/entries.h"
 #include "library/glue.h"
 #include "library/import.h"
@@ -147,7 +148,7 @@ void App::openDesktopNote(const std::string& path) {
 
     // The bytes are read once: those verified here are the ones the library keeps.
     std::vector<std::uint8_t> bytes;
-    if (!library::readImportFile(file, library::kMaxImportBytes, bytes)) {
+    if (!base::readFileUpTo(file, library::kMaxImportBytes, bytes)) {
         setToast("Could not open that Tamberlino file.");
         return;
     }

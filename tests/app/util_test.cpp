@@ -84,22 +84,6 @@ TEST_F(DateTextUtc, WritesEnglishLocalDates) {
     EXPECT_EQ(dateText(~0ULL), "Unknown");
 }
 
-TEST(ReadBinaryFile, ReadsUpTo4096Bytes) {
-    const testsupport::TempFolder folder;
-    std::vector<std::uint8_t> bytes = {9, 9};
-    ASSERT_TRUE(testsupport::writeFileBytes(folder.file("exact"), std::vector<std::uint8_t>(4096, 7)));
-    ASSERT_TRUE(testsupport::writeFileBytes(folder.file("over"), std::vector<std::uint8_t>(4097, 7)));
-    ASSERT_TRUE(testsupport::writeFileBytes(folder.file("empty"), {}));
-    EXPECT_FALSE(readBinaryFile(folder.file("over"), bytes));
-    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{9, 9}));
-    EXPECT_FALSE(readBinaryFile(folder.file("missing"), bytes));
-    EXPECT_EQ(bytes.size(), 2u);
-    EXPECT_TRUE(readBinaryFile(folder.file("exact"), bytes));
-    EXPECT_EQ(bytes, std::vector<std::uint8_t>(4096, 7));
-    EXPECT_TRUE(readBinaryFile(folder.file("empty"), bytes));
-    EXPECT_TRUE(bytes.empty());
-}
-
 TEST(EnsureDir, CreatesParentsAndIgnoresFailures) {
     const testsupport::TempFolder folder;
     ensureDir(folder.file("a/b/c"));
