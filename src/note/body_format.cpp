@@ -152,9 +152,9 @@ bool takeLayer(Reader& r, LayerRecord& record) {
     return record.packed != nullptr;
 }
 
-// Checks a record's CRC and unpacks it into layer, or only checks its stream when layer is null. A
-// stream that is exactly what the packer writes for the pixels is kept as the layer's code, so that
-// the next save of the note does not pack the layer again.
+// Checks a record's CRC and unpacks it into layer, or only checks its stream when layer is null. When
+// code is given, a stream that is exactly what the packer writes for the pixels is kept there as the
+// layer's code, so that the next save of the note does not pack the layer again.
 bool readLayer(const LayerRecord& record, std::vector<std::uint8_t>* layer,
                std::shared_ptr<const PackedLayer>* code) {
     if (crc32(record.packed, record.length) != record.crc) return false;
@@ -163,7 +163,7 @@ bool readLayer(const LayerRecord& record, std::vector<std::uint8_t>* layer,
     // thread that unpacks it.
     layer->resize(kLayerSize);
     if (!unpackLayer(record.packed, record.length, layer->data(), layer->size())) return false;
-    if (packsAsWritten(record.packed, record.length, layer->data(), layer->size())) {
+    if (code != nullptr && packsAsWritten(record.packed, record.length, layer->data(), layer->size())) {
         *code = std::make_shared<const PackedLayer>(
             PackedLayer{std::vector<std::uint8_t>(record.packed, record.packed + record.length), record.crc});
     }
@@ -201,8 +201,9 @@ bool readFrames(Reader& r, std::uint32_t frameCount, Frames frames, std::uint32_
         Frame* frame = kept(f) ? &out[frames == Frames::All ? f : 0] : nullptr;
         try {
             for (std::size_t l = 0; l < kLayers; ++l) {
+                // Only a note read whole is saved again: a cover read for a thumbnail keeps no codes.
                 if (!readLayer(records[f * kLayers + l], frame != nullptr ? &frame->layers[l] : nullptr,
-                               frame != nullptr ? &frame->packed[l] : nullptr)) {
+                               frames == Frames::All ? &frame->packed[l] : nullptr)) {
                     bad.store(true, std::memory_order_relaxed);
                     return;
                 }
